@@ -1,0 +1,55 @@
+#ifndef LIBZAL_H
+#define LIBZAL_H
+
+#include <stddef.h>
+
+#include "zal_printf.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Memory */
+void *zal_memset(void *b, int c, size_t len);
+void zal_bzero(void *s, size_t n);
+void *zal_memmove(void *dst, const void *src, size_t len);
+void *zal_memalloc(size_t size);
+char *zal_strnew(size_t size);
+
+/* Texts */
+size_t zal_strlen(const char *str);
+char *zal_strdup(const char *src);
+int zal_strcmp(const char *s1, const char *s2);
+char *zal_strchr(const char *s, int c);
+char *zal_strchrset(const char *s, const char *set);
+char *zal_strjoin(const char *s1, const char *s2);
+char *zal_strjoinfree(char *s1, char *s2);
+char *zal_concat_free(char *str1, char *str2);
+
+/* Numbers as text */
+char *zal_itoa(long n);
+char *zal_utoa(unsigned long n);
+int zal_atoi(const char *str);
+char *zal_convertbase_free(char *nbr, const char *base_from,
+                           const char *base_to);
+
+/* Building blocks of zal_convertbase_free */
+int is_base_valid(const char *base);
+int is_nbr_valid(const char *nbr, const char *base);
+unsigned long base_2_decimal(const char *nbr, const char *base, int *error);
+char *decimal_2_base(unsigned long decimal, const char *base, int malloc_size);
+
+/* Output: one write call per byte */
+void zal_putchar(char c);
+void zal_putchar_fd(char c, int fd);
+void zal_putnbr(int n);
+void zal_putnbr_fd(int n, int fd);
+void zal_putnbrendl(int n);
+void zal_putnbrendl_fd(int n, int fd);
+void zal_putnbrbase(int nbr, const char *base);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,86 @@
+#include <limits.h>
+#include <stdlib.h>
+
+#include "libzal.h"
+
+int is_base_valid(const char *base)
+{
+	size_t len = zal_strlen(base);
+
+	if (len < 2)
+		return 0;
+	for (size_t i = 0; i < len; i++) {
+		if (base[i] == '+' || base[i] == '-' || base[i] <= ' ' || base[i] == 127)
+			return 0;
+		if (zal_strchr(base + i + 1, base[i]) != nullptr)
+			return 0;
+	}
+	return 1;
+}
+
+int is_nbr_valid(const char *nbr, const char *base)
+{
+	if (!is_base_valid(base) || nbr[0] == '\0')
+		return 0;
+	for (size_t i = 0; nbr[i] != '\0'; i++)
+		if (zal_strchr(base, nbr[i]) == nullptr)
+			return 0;
+	return 1;
+}
+
+// Sets *error and gives up at the first digit that would pass 64 bits;
+// *error is never cleared here.
+unsigned long base_2_decimal(const char *nbr, const char *base, int *error)
+{
+	unsigned long radix = zal_strlen(base);
+	unsigned long value = 0;
+
+	for (size_t i = 0; nbr[i] != '\0'; i++) {
+		unsigned long digit = zal_strchr(base, nbr[i]) - base;
+		if (value > (ULONG_MAX - digit) / radix) {
+			*error = 1;
+			return 1;
+		}
+		value = value * radix + digit;
+	}
+	return value;
+}
+
+// malloc_size is 1 to reserve a leading '-', 0 otherwise.
+char *decimal_2_base(unsigned long decimal, const char *base, int malloc_size)
+{
+	unsigned long radix = zal_strlen(base);
+	size_t digits = 1;
+
+	for (unsigned long rest = decimal / radix; rest != 0; rest /= radix)
+		digits++;
+	size_t len = malloc_size + digits;
+	char *text = static_cast<char *>(malloc(len + 1));
+	if (text == nullptr)
+		return nullptr;
+	text[len] = '\0';
+	if (malloc_size == 1)
+		text[0] = '-';
+	do {
+		text[--len] = base[decimal % radix];
+		decimal /= radix;
+	} while (len > static_cast<size_t>(malloc_size));
+	return text;
+}
+
+// nbr stays the caller's when it is refused; once it is accepted it is
+// released, even when the result cannot be allocated.
+char *zal_convertbase_free(char *nbr, const char *base_from, const char *base_to)
+{
+	int negative = nbr[0] == '-';
+	const char *digits = nbr + negative;
+	int error = 0;
+
+	if (!is_nbr_valid(digits, base_from) || !is_base_valid(base_to))
+		return nullptr;
+	unsigned long value = base_2_decimal(digits, base_from, &error);
+	if (error)
+		return nullptr;
+	free(nbr);
+	return decimal_2_base(value, base_to, negative);
+}

@@ -1,0 +1,16 @@
+#include "libzal.h"
+
+void zal_putnbr_fd(int n, int fd)
+{
+	long magnitude = n;
+	long power = 1;
+
+	if (magnitude < 0) {
+		zal_putchar_fd('-', fd);
+		magnitude = -magnitude;
+	}
+	while (magnitude / power >= 10)
+		power *= 10;
+	for (; power > 0; power /= 10)
+		zal_putchar_fd(static_cast<char>('0' + magnitude / power % 10), fd);
+}

@@ -1,0 +1,35 @@
+#include "libzal.h"
+
+// A base for output: two digits at least, none repeated, and no sign.
+static int check(const char *base)
+{
+	size_t len = zal_strlen(base);
+
+	if (len < 2)
+		return 0;
+	for (size_t i = 0; i < len; i++) {
+		if (base[i] == '+' || base[i] == '-')
+			return 0;
+		if (zal_strchr(base + i + 1, base[i]) != nullptr)
+			return 0;
+	}
+	return 1;
+}
+
+void zal_putnbrbase(int nbr, const char *base)
+{
+	if (!check(base))
+		return;
+	long radix = static_cast<long>(zal_strlen(base));
+	long magnitude = nbr;
+	long power = 1;
+
+	if (magnitude < 0) {
+		zal_putchar('-');
+		magnitude = -magnitude;
+	}
+	while (magnitude / power >= radix)
+		power *= radix;
+	for (; power > 0; power /= radix)
+		zal_putchar(base[magnitude / power % radix]);
+}

@@ -1,0 +1,6 @@
+#include "libzal.h"
+
+void zal_putnbrendl(int n)
+{
+	zal_putnbrendl_fd(n, 1);
+}
