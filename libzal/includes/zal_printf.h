@@ -9,6 +9,39 @@ extern "C" {
 
 int zal_printf(const char *string, ...);
 
+/*
+ * The pipeline behind zal_printf. Every routine takes over the texts it is
+ * handed, except the spec s and the type, which stay their owners'. One
+ * argument list serves the whole call, so it travels by address.
+ */
+
+/* Scanner */
+char *next_word(const char **string);
+int word_length(const char *s);
+int width_precision(const char *s);
+
+/* Split, conversion and output */
+char *specifier(char *s);
+char *convert_with_flags(char *s, va_list *ap, char *type, int *size);
+char *zal_convert(va_list *ap, const char *type, char **s);
+int zal_expand_star(int nbr, char **string);
+char *conv_i(char c, long i);
+char *conv_u(char c, unsigned long i);
+int zal_put_word(char *s, char *type, int size);
+
+/* Flag stage */
+char *zal_flag_transform(char *s, char *print, const char *type, int *size);
+char *zal_precision(char *s, char *print, const char *type);
+char *precision_int(char *print, int precision);
+char *zal_width(char *s, char *print, int *size, const char *type,
+                int *zero_filled);
+char *width_flags(char *print, const char *s, int width, int zero);
+char *zal_plus(const char *s, char *print, const char *type);
+char *zal_sharp(const char *s, char *print, const char *type);
+char *zal_sharp_again(const char *s, char *print, const char *type);
+char *zal_space(const char *s, char *print, const char *type, int *size,
+                int zero_filled);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,57 @@
+#include <stdlib.h>
+
+#include "libzal.h"
+
+// 'c' keeps the low byte; a NUL character leaves the empty text, which the
+// width step counts as one byte to write.
+char *conv_i(char c, long i)
+{
+	if (c != 'c')
+		return zal_itoa(i);
+	char *text = zal_strnew(1);
+	if (text != nullptr)
+		text[0] = static_cast<char>(i);
+	return text;
+}
+
+// The decimal text of zal_utoa is always a valid number that fits, so a
+// none from zal_convertbase_free means its allocation failed, and it has
+// released the digits already.
+char *conv_u(char c, unsigned long i)
+{
+	if (c == 's') {
+		const char *text = reinterpret_cast<const char *>(i);
+		return zal_strdup(text != nullptr ? text : "(null)");
+	}
+	char *digits = zal_utoa(i);
+	if (c == 'u' || digits == nullptr)
+		return digits;
+	if (c == 'X')
+		return zal_convertbase_free(digits, "0123456789", "0123456789ABCDEF");
+	return zal_convertbase_free(digits, "0123456789", "0123456789abcdef");
+}
+
+// Stars take their ints before the value is taken; a type with neither a
+// conversion letter we print nor '%' fails ("efgn", length letters alone,
+// or nothing).
+char *zal_convert(va_list *ap, const char *type, char **s)
+{
+	const char *letter;
+
+	while (zal_strchr(*s, '*') != nullptr)
+		if (!zal_expand_star(va_arg(*ap, int), s))
+			return nullptr;
+	if ((letter = zal_strchrset(type, "dic")) != nullptr) {
+		if (zal_strchr(type, 'l') != nullptr)
+			return conv_i(*letter, va_arg(*ap, long));
+		return conv_i(*letter, va_arg(*ap, int));
+	}
+	if ((letter = zal_strchrset(type, "uxXps")) != nullptr) {
+		if (zal_strchrset(type, "lps") != nullptr)
+			return conv_u(*letter, va_arg(*ap, unsigned long));
+		return conv_u(*letter, va_arg(*ap, unsigned int));
+	}
+	if (zal_strchr(type, '%') != nullptr)
+		return zal_strdup("%");
+	return nullptr;
+}
