@@ -1,0 +1,397 @@
+#!/usr/bin/env python3
+"""Channel benchmark of server and client: how close the client comes to the
+protocol's floor of seven 300 us pauses a character, whether every character
+arrives, how far the server falls behind and how much memory it takes.
+
+Run through bench/run.sh, which builds the programs first. Prints a table and
+writes it as CSV. Every process it starts, it stops, also when it fails.
+"""
+
+import argparse
+import csv
+import itertools
+import os
+import random
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+FLOOR_S = 7 * 300e-6  # seven pauses of 300 us a character
+LINE_TIMEOUT_S = 10.0  # for the server's first line
+QUIET_S = 5.0  # no output for this long after the clients ended: give up
+
+started = []  # every process this run started, so that it can stop them all
+
+
+def spawn(argv, **kwargs):
+	proc = subprocess.Popen(argv, **kwargs)
+	started.append(proc)
+	return proc
+
+
+def stop(proc):
+	"""Ends a process this run started and reaps it."""
+	if proc.poll() is None:
+		proc.send_signal(signal.SIGTERM)
+		try:
+			proc.wait(timeout=5)
+		except subprocess.TimeoutExpired:
+			proc.kill()
+			proc.wait()
+
+
+def stop_all():
+	for proc in started:
+		stop(proc)
+	started.clear()
+
+
+def make_text(length, seed):
+	"""Printable characters, so that the server's lines can be split again."""
+	rng = random.Random(seed)
+	return bytes(rng.randrange(32, 127) for _ in range(length))
+
+
+def expected_lines(texts):
+	"""The server's lines, after its first, for these texts in this order."""
+	out = bytearray()
+	received = bytearray()
+	for text in texts:
+		for c in text:
+			received.append(c)
+			out += format(c, "b").encode() + b" " + bytes([c]) + b" " + received + b"\n"
+	return bytes(out)
+
+
+class Server:
+	"""A server with its output on a pipe, read as fast as it comes."""
+
+	def __init__(self, binary):
+		self.proc = spawn([binary], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+		self.chunks = []
+		self.newlines = 0
+		self.last_data = time.perf_counter()
+		self.target = None
+		self.reached_at = None
+		self.changed = threading.Condition()
+		self.reader = threading.Thread(target=self._read, daemon=True)
+		self.reader.start()
+
+	def _read(self):
+		fd = self.proc.stdout.fileno()
+		while True:
+			chunk = os.read(fd, 1 << 20)
+			now = time.perf_counter()
+			with self.changed:
+				if not chunk:
+					self.changed.notify_all()
+					return
+				self.chunks.append(chunk)
+				self.newlines += chunk.count(b"\n")
+				self.last_data = now
+				if self.target is not None and self.reached_at is None and self.newlines >= self.target:
+					self.reached_at = now
+				self.changed.notify_all()
+
+	def expect_lines(self, count):
+		"""Stamps the moment the output reaches `count` lines from now on."""
+		with self.changed:
+			self.target = count
+			self.reached_at = None
+			if self.newlines >= count:
+				self.reached_at = time.perf_counter()
+
+	def wait_pid(self):
+		deadline = time.perf_counter() + LINE_TIMEOUT_S
+		with self.changed:
+			while self.newlines < 1:
+				left = deadline - time.perf_counter()
+				if left <= 0 or self.proc.poll() is not None:
+					raise RuntimeError("the server printed no process id")
+				self.changed.wait(left)
+			first = b"".join(self.chunks).split(b"\n", 1)[0]
+		if int(first) != self.proc.pid:
+			raise RuntimeError(f"the server printed {first!r}, its pid is {self.proc.pid}")
+		return self.proc.pid
+
+	def wait_target(self, clients_end, limit_s):
+		"""Waits for the expected lines; gives up once the output stays quiet.
+		Returns the lag from `clients_end` to the last expected line, or None."""
+		deadline = time.perf_counter() + limit_s
+		with self.changed:
+			while self.reached_at is None:
+				now = time.perf_counter()
+				if now > deadline or now - max(self.last_data, clients_end) > QUIET_S:
+					return None
+				self.changed.wait(0.05)
+			return self.reached_at - clients_end
+
+	def peak_memory_kib(self):
+		with open(f"/proc/{self.proc.pid}/status") as status:
+			for line in status:
+				if line.startswith("VmHWM:"):
+					return int(line.split()[1])
+		return None
+
+	def output(self):
+		"""Everything after the process id line."""
+		with self.changed:
+			data = b"".join(self.chunks)
+		return data.split(b"\n", 1)[1] if b"\n" in data else b""
+
+	def close(self):
+		stop(self.proc)
+		self.reader.join(timeout=5)
+
+
+def received_text(lines):
+	"""The server's whole text: what its last complete line ends with."""
+	end = lines.rfind(b"\n")
+	if end < 0:
+		return b""
+	last = lines[:end].rsplit(b"\n", 1)[-1]
+	space = last.find(b" ")
+	return last[space + 3 :] if space >= 0 else b""
+
+
+def common_prefix(a, b):
+	n = 0
+	for x, y in zip(a, b):
+		if x != y:
+			break
+		n += 1
+	return n
+
+
+def judge(lines, texts):
+	"""(characters intact, output exact) for texts sent by separate clients,
+	which may arrive in any order but each whole."""
+	got = received_text(lines)
+	best_intact, exact = 0, False
+	for order in itertools.permutations(texts):
+		sent = b"".join(order)
+		best_intact = max(best_intact, common_prefix(got, sent))
+		if len(got) == len(sent) and lines == expected_lines(order):
+			exact = True
+			break
+	if exact:
+		best_intact = sum(map(len, texts))
+	return best_intact, exact
+
+
+def client_limit_s(chars):
+	return max(60.0, 20 * chars * FLOOR_S)
+
+
+def run_clients(binaries, pid, texts, env=None):
+	"""Starts one client a text, all at once, echo to /dev/null. Returns the
+	wall time from the first start to the last end, and that end."""
+	begin = time.perf_counter()
+	procs = [
+		spawn([binaries["client"], str(pid), text], stdout=subprocess.DEVNULL, env=env)
+		for text in texts
+	]
+	# A blocking wait sees the end at once (a wait with a timeout polls);
+	# the watchdog bounds it instead.
+	watchdog = threading.Timer(client_limit_s(sum(map(len, texts))), lambda: [p.kill() for p in procs])
+	watchdog.start()
+	try:
+		for proc in procs:
+			proc.wait()
+	finally:
+		watchdog.cancel()
+	end = time.perf_counter()
+	for proc in procs:
+		if proc.returncode != 0:
+			raise RuntimeError(f"a client ended with status {proc.returncode}")
+	return end - begin, end
+
+
+def channel_run(binaries, texts, env=None):
+	"""One server, `texts` sent by one client each at the same time."""
+	server = Server(binaries["server"])
+	try:
+		pid = server.wait_pid()
+		chars = sum(map(len, texts))
+		server.expect_lines(1 + chars)
+		wall, end = run_clients(binaries, pid, texts, env)
+		lag = server.wait_target(end, client_limit_s(chars))
+		memory = server.peak_memory_kib()
+		intact, exact = judge(server.output(), texts)
+	finally:
+		server.close()
+	return {"wall": wall, "lag": lag, "memory": memory, "intact": intact, "exact": exact}
+
+
+def pauses_us(events_path):
+	"""The times from each kill's return to the client's next call or its
+	exit, in microseconds."""
+	events = []
+	with open(events_path) as f:
+		for line in f:
+			kind, entry, ret = line.split()
+			events.append((kind, int(entry), int(ret)))
+	return [
+		(next_entry - ret) / 1000
+		for (kind, _, ret), (_, next_entry, _) in zip(events, events[1:])
+		if kind == "k"
+	]
+
+
+def timed_pause_run(binaries, text, shim):
+	"""One more run of the client with the kill clock preloaded."""
+	with tempfile.TemporaryDirectory() as tmp:
+		path = os.path.join(tmp, "events")
+		env = dict(os.environ, LD_PRELOAD=shim, KILL_CLOCK_OUT=path)
+		result = channel_run(binaries, [text], env)
+		if not os.path.exists(path):
+			return None, result
+		pauses = pauses_us(path)
+	if len(pauses) != 7 * len(text):
+		print(f"kill clock: saw {len(pauses)} kills for {len(text)} characters", file=sys.stderr)
+		return None, result
+	return pauses, result
+
+
+def row(scenario, chars, runs, results, pauses=None):
+	walls = [r["wall"] for r in results]
+	lags = [r["lag"] for r in results if r["lag"] is not None]
+	ms_per_char = statistics.median(walls) / chars * 1000
+	return {
+		"scenario": scenario,
+		"chars": chars,
+		"runs": runs,
+		"ms_per_char": round(ms_per_char, 4),
+		"ratio": round(ms_per_char / (FLOOR_S * 1000), 4),
+		"ratio_max": round(max(walls) / chars / FLOOR_S, 4),
+		"intact": min(r["intact"] for r in results),
+		"exact": all(r["exact"] for r in results),
+		"lag_ms": round(statistics.median(lags) * 1000, 1) if len(lags) == len(results) else None,
+		"vmhwm_kib": max(r["memory"] or 0 for r in results),
+		"min_pause_us": round(min(pauses), 1) if pauses else None,
+		"mean_pause_us": round(statistics.mean(pauses), 1) if pauses else None,
+	}
+
+
+def single_rows(binaries, sizes, repeat, shim):
+	rows = []
+	for chars in sizes:
+		text = make_text(chars, chars)
+		results = [channel_run(binaries, [text]) for _ in range(repeat)]
+		pauses = None
+		if shim:
+			pauses, checked = timed_pause_run(binaries, text, shim)
+			results_checked = results + [checked]
+		else:
+			results_checked = results
+		r = row("one client", chars, repeat, results, pauses)
+		# The preloaded run counts for the checks, not for the time.
+		r["intact"] = min(x["intact"] for x in results_checked)
+		r["exact"] = all(x["exact"] for x in results_checked)
+		rows.append(r)
+		print_row(r)
+	return rows
+
+
+def concurrent_rows(binaries, counts, chars):
+	rows = []
+	for count in counts:
+		texts = [make_text(chars, 1000 * count + i) for i in range(count)]
+		r = row(f"{count} clients at once", count * chars, 1, [channel_run(binaries, texts)])
+		rows.append(r)
+		print_row(r)
+	return rows
+
+
+def loaded_row(binaries, chars, loaders):
+	load = [spawn([sys.executable, "-c", "while True: pass"]) for _ in range(loaders)]
+	try:
+		r = row(f"one client, {loaders} CPU loaders", chars, 1,
+			[channel_run(binaries, [make_text(chars, 7 * chars)])])
+	finally:
+		for proc in load:
+			stop(proc)
+	print_row(r)
+	return [r]
+
+
+COLUMNS = [
+	("scenario", "scenario", 30),
+	("chars", "chars", 6),
+	("runs", "runs", 4),
+	("ms_per_char", "ms/char", 8),
+	("ratio", "/2.1ms", 7),
+	("ratio_max", "max", 7),
+	("intact", "intact", 6),
+	("exact", "exact", 5),
+	("lag_ms", "lag ms", 8),
+	("vmhwm_kib", "VmHWM KiB", 9),
+	("min_pause_us", "min pause us", 12),
+	("mean_pause_us", "mean pause us", 13),
+]
+
+
+def cell(value):
+	if value is None:
+		return "-"
+	if isinstance(value, bool):
+		return "yes" if value else "NO"
+	return str(value)
+
+
+def print_header():
+	print("  ".join(f"{title:<{w}}" if key == "scenario" else f"{title:>{w}}" for key, title, w in COLUMNS))
+
+
+def print_row(r):
+	print("  ".join(f"{cell(r[key]):<{w}}" if key == "scenario" else f"{cell(r[key]):>{w}}" for key, _, w in COLUMNS), flush=True)
+
+
+def write_csv(path, rows):
+	with open(path, "w", newline="") as f:
+		out = csv.DictWriter(f, fieldnames=[key for key, _, _ in COLUMNS])
+		out.writeheader()
+		out.writerows(rows)
+
+
+def parse_args():
+	here = os.path.dirname(os.path.abspath(__file__))
+	p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+	p.add_argument("--build", default=os.path.join(here, "..", "build"), help="directory holding server and client")
+	p.add_argument("--csv", default=os.path.join(here, "results.csv"), help="where to write the table")
+	p.add_argument("--repeat", type=int, default=3, help="timed runs of each single-client text (median shown)")
+	p.add_argument("--sizes", default="100,400,1000,5000", help="single-client text lengths")
+	p.add_argument("--concurrent-chars", type=int, default=500, help="length of each concurrent client's text")
+	p.add_argument("--loaded-chars", type=int, default=1000, help="length of the text sent under CPU load")
+	p.add_argument("--shim", help="kill clock library to preload for the pause column (built by run.sh)")
+	p.add_argument("--cpus", help="run everything on these CPUs only, e.g. 0,1 to mimic a 2-core machine")
+	return p.parse_args()
+
+
+def main():
+	args = parse_args()
+	binaries = {name: os.path.join(args.build, name) for name in ("server", "client")}
+	if args.cpus:
+		os.sched_setaffinity(0, {int(c) for c in args.cpus.split(",")})
+	cpus = len(os.sched_getaffinity(0))
+	print(f"{cpus} CPUs, floor {FLOOR_S * 1000:.1f} ms a character, client echo to /dev/null, server output on a pipe")
+	print_header()
+	rows = []
+	try:
+		rows += single_rows(binaries, [int(s) for s in args.sizes.split(",")], args.repeat, args.shim)
+		rows += concurrent_rows(binaries, (2, 4), args.concurrent_chars)
+		rows += loaded_row(binaries, args.loaded_chars, 2)
+	finally:
+		stop_all()
+		if rows:
+			write_csv(args.csv, rows)
+			print(f"written to {args.csv}")
+	return 0 if all(r["exact"] for r in rows) else 1
+
+
+if __name__ == "__main__":
+	sys.exit(main())

@@ -1,0 +1,90 @@
+// Preloaded into the client by the benchmark (LD_PRELOAD) to time its
+// pauses from the inside, without tracing it: every kill() and write() is
+// stamped with CLOCK_MONOTONIC on entry and on return, and the process's
+// exit is stamped last. A pause is then the time from a kill's return to the
+// client's next call or its exit. The stamps go to the file named by
+// KILL_CLOCK_OUT when the process exits, one event a line:
+// "KIND ENTRY_NS RETURN_NS" with KIND k (kill), w (write) or x (exit).
+//
+// Stamps are kept in static storage so that timing costs two clock reads a
+// call and nothing else; events beyond the capacity are not recorded.
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace {
+
+struct event {
+	char kind;
+	int64_t entry;
+	int64_t exit;
+};
+
+constexpr size_t capacity = 1 << 20;
+event events[capacity];
+size_t recorded;
+
+int64_t now() noexcept
+{
+	timespec ts;
+
+	clock_gettime(CLOCK_MONOTONIC, &ts);
+	return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void record(char kind, int64_t entry, int64_t exit) noexcept
+{
+	if (recorded < capacity)
+		events[recorded++] = {kind, entry, exit};
+}
+
+template <typename F> F next(const char *name) noexcept
+{
+	return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" int kill(pid_t pid, int sig)
+{
+	static const auto real = next<int (*)(pid_t, int)>("kill");
+	int64_t entry = now();
+	int result = real(pid, sig);
+
+	record('k', entry, now());
+	return result;
+}
+
+extern "C" ssize_t write(int fd, const void *buf, size_t count)
+{
+	static const auto real = next<ssize_t (*)(int, const void *, size_t)>("write");
+	int64_t entry = now();
+	ssize_t result = real(fd, buf, count);
+
+	record('w', entry, now());
+	return result;
+}
+
+// Runs at exit(), after main has returned: the end of the last pause.
+__attribute__((destructor)) static void dump()
+{
+	int64_t end = now();
+	const char *path = getenv("KILL_CLOCK_OUT");
+	FILE *out;
+
+	if (path == nullptr || (out = fopen(path, "w")) == nullptr)
+		return;
+	for (size_t i = 0; i < recorded; i++)
+		fprintf(out, "%c %lld %lld\n", events[i].kind,
+			static_cast<long long>(events[i].entry),
+			static_cast<long long>(events[i].exit));
+	fprintf(out, "x %lld %lld\n", static_cast<long long>(end),
+		static_cast<long long>(end));
+	fclose(out);
+}
