@@ -1,0 +1,25 @@
+#ifndef TARNEL_H
+#define TARNEL_H
+
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "char_queue.h"
+#include "libzal.h"
+#include "sender_table.h"
+
+// What the server has received. The handlers assemble each sender's bits
+// in `senders` and hand every completed character to the main loop through
+// `queue`; `text`, every character received so far, belongs to the main
+// loop alone.
+typedef struct s_message {
+	t_sender_table senders;
+	t_char_queue queue;
+	char *text;
+} t_message;
+
+// Defined and used by the server only.
+extern t_message message;
+
+#endif

@@ -1,0 +1,113 @@
+#include <errno.h>
+#include <time.h>
+
+#include "append_character.h"
+#include "tarnel.h"
+
+t_message message;
+
+// How often, at most, an idle main loop looks for senders that have gone
+// away in the middle of a character.
+static constexpr long kSweepIntervalNs = 100'000'000;
+
+// A completed character goes to the main loop; when the queue is full it
+// is dropped whole, so the characters after it stay in step.
+static void take_bit(const siginfo_t *info, int bit)
+{
+	char completed;
+
+	if (sender_add_bit(&message.senders, info->si_pid, bit, &completed)
+	    == BIT_COMPLETED)
+		(void)queue_push(&message.queue, completed);
+}
+
+static void sig_handler_1(int, siginfo_t *info, void *)
+{
+	take_bit(info, 1);
+}
+
+static void sig_handler_2(int, siginfo_t *info, void *)
+{
+	take_bit(info, 0);
+}
+
+static void both_signals(sigset_t *set)
+{
+	sigemptyset(set);
+	sigaddset(set, SIGUSR1);
+	sigaddset(set, SIGUSR2);
+}
+
+static void install(int signum, void (*handler)(int, siginfo_t *, void *))
+{
+	struct sigaction action = {};
+
+	action.sa_sigaction = handler;
+	action.sa_flags = SA_SIGINFO | SA_RESTART;
+	both_signals(&action.sa_mask);
+	sigaction(signum, &action, nullptr);
+}
+
+// Bits that arrive before this are already kept in the table and queue.
+static void init_message(void)
+{
+	message.text = zal_strdup("");
+}
+
+static void print_character(char c)
+{
+	message.text = append_character(message.text, c);
+	zal_putnbrbase(c, "01");
+	zal_printf(" %c %s\n", c, message.text);
+}
+
+static bool sender_gone(pid_t pid)
+{
+	return kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+// A later process that is given the same id then starts clean.
+static void forget_gone_senders(void)
+{
+	sigset_t blocked;
+	sigset_t old;
+
+	if (!sender_any_partial(&message.senders))
+		return;
+	both_signals(&blocked);
+	sigprocmask(SIG_BLOCK, &blocked, &old);
+	sender_drop_gone(&message.senders, sender_gone);
+	sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+static long monotonic_ns(void)
+{
+	struct timespec now;
+
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return now.tv_sec * 1'000'000'000L + now.tv_nsec;
+}
+
+// The loop spins without sleeping, so a character is printed as soon as
+// it is complete; the queue lets it fall behind a long print and catch up.
+int main(void)
+{
+	long last_sweep = monotonic_ns();
+	char c;
+
+	install(SIGUSR1, sig_handler_1);
+	install(SIGUSR2, sig_handler_2);
+	zal_putnbrendl(getpid());
+	init_message();
+	for (;;) {
+		if (queue_pop(&message.queue, &c)) {
+			print_character(c);
+			continue;
+		}
+		long now = monotonic_ns();
+		if (now - last_sweep >= kSweepIntervalNs) {
+			forget_gone_senders();
+			last_sweep = now;
+		}
+	}
+}
