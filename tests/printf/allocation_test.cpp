@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "fake_sys.h"
+#include "libzal.h"
+#include "printf_cases.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// A call and the bytes of each of its words, which together cover every
+// allocation of the pipeline: words, types, stars, conversions and each
+// step of the flag stage that makes a new text.
+struct Calls {
+	std::string label;
+	std::function<int()> call;
+	std::vector<std::string> words;
+};
+
+template <class... Args> Calls calls(const char *format, std::vector<std::string> words,
+                                     Args... args)
+{
+	return {printf_test::label(format, args...), [=] { return zal_printf(format, args...); },
+	        std::move(words)};
+}
+
+class AllocationFailure : public ::testing::TestWithParam<Calls> {};
+
+void PrintTo(const Calls &c, std::ostream *os)
+{
+	*os << c.label;
+}
+
+} // namespace
+
+// Each allocation of the call is made to fail in turn. The call then
+// returns -1, has written whole words only, those before the failing one,
+// and leaks nothing (the sanitizer build's leak check sees to that).
+TEST_P(AllocationFailure, FailsWithWholeWordsWritten)
+{
+	const Calls &c = GetParam();
+	std::vector<std::string> prefixes = {""};
+	for (const std::string &word : c.words)
+		prefixes.push_back(prefixes.back() + word);
+
+	for (int k = 0;; k++) {
+		ASSERT_LT(k, 1000) << "the failing allocation is never reached";
+		int result;
+		bool fired;
+		std::string bytes;
+		{
+			fake::CapturedWrites cap;
+			fake::FailingMalloc guard(k);
+			result = c.call();
+			fired = guard.fired();
+			bytes = cap.bytes(1);
+		}
+		if (!fired) {
+			EXPECT_GT(k, 0);
+			EXPECT_EQ(result, static_cast<int>(prefixes.back().size()));
+			EXPECT_EQ(printf_test::escaped(bytes), printf_test::escaped(prefixes.back()));
+			return;
+		}
+		EXPECT_EQ(result, -1) << "allocation " << k;
+		bool whole_words = false;
+		for (size_t j = 0; j + 1 < prefixes.size(); j++)
+			whole_words = whole_words || bytes == prefixes[j];
+		EXPECT_TRUE(whole_words) << "allocation " << k << " wrote \""
+		                         << printf_test::escaped(bytes) << '"';
+	}
+}
+
+static void *const pointer_255 = reinterpret_cast<void *>(255);
+static const char *const null_text = nullptr;
+
+INSTANTIATE_TEST_SUITE_P(Printf, AllocationFailure, ::testing::Values(
+	calls(" %c %s\n", {" ", "H", " ", "Hi", "\n"}, 72, "Hi"),
+	calls("%c %i ", {"H", " ", "72", " "}, 72, 72),
+	calls("usage: ./client [server pid] [message]\n",
+	      {"usage: ./client [server pid] [message]\n"}),
+	calls("ab%%cd%5%", {"ab", "%", "cd", "    %"}),
+	calls("%*.*d|", {"  -007", "|"}, 6, 3, -7),
+	calls("%+05d", {"+0057"}, 57),
+	calls("%#08x", {"0x0000ff"}, 255u),
+	calls("% #-6x", {" 0xff "}, 255u),
+	calls("% .3d", {" 007"}, 7),
+	calls("%010p", {"0000000xff"}, pointer_255),
+	calls("%-5c", {"\0    "s}, 0),
+	calls("%lX%s", {"FFFFFFFFFFFFFFFF", "(null)"}, ULONG_MAX, null_text)));

@@ -1,0 +1,75 @@
+#ifndef PRINTF_CASES_H
+#define PRINTF_CASES_H
+
+// One call of zal_printf with its arguments, and what it must write and
+// give back. The arguments are captured with their own types, so a row
+// passes an int, a long or a pointer exactly as a caller would.
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "libzal.h"
+
+namespace printf_test {
+
+struct Case {
+	std::string label;
+	std::function<int()> call;
+	std::string bytes;
+	int result;
+};
+
+// The text with its control and high bytes escaped, for test names and
+// failure messages.
+std::string escaped(const std::string &text);
+
+inline std::string shown(const char *text)
+{
+	return text == nullptr ? "null" : '"' + escaped(text) + '"';
+}
+inline std::string shown(void *pointer)
+{
+	return "(void *)" + std::to_string(reinterpret_cast<unsigned long>(pointer));
+}
+inline std::string shown(char c)
+{
+	return "(char)" + std::to_string(c);
+}
+template <class Number> std::string shown(Number n)
+{
+	return std::to_string(n);
+}
+
+// The format and its arguments, so that rows that differ only in their
+// arguments get names of their own.
+template <class... Args> std::string label(const char *format, Args... args)
+{
+	std::string text = shown(format);
+	((text += ' ' + shown(args)), ...);
+	return text;
+}
+
+// A call that writes bytes and returns their count.
+template <class... Args> Case writes(const char *format, std::string bytes, Args... args)
+{
+	int result = static_cast<int>(bytes.size());
+	return {label(format, args...), [=] { return zal_printf(format, args...); },
+	        std::move(bytes), result};
+}
+
+// A call that fails: it writes only the words before the failing one.
+template <class... Args> Case fails(const char *format, std::string before, Args... args)
+{
+	return {label(format, args...), [=] { return zal_printf(format, args...); },
+	        std::move(before), -1};
+}
+
+inline void PrintTo(const Case &c, std::ostream *os)
+{
+	*os << c.label;
+}
+
+} // namespace printf_test
+
+#endif
