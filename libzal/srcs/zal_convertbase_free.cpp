@@ -10,9 +10,12 @@ int is_base_valid(const char *base)
 	if (len < 2)
 		return 0;
 	for (size_t i = 0; i < len; i++) {
-		if (base[i] == '+' || base[i] == '-' || base[i] <= ' ' || base[i] == 127)
+		// Read as signed whatever the platform's char, so that every byte
+		// above 127 falls at or below the space and is refused.
+		signed char c = static_cast<signed char>(base[i]);
+		if (c == '+' || c == '-' || c <= ' ' || c == 127)
 			return 0;
-		if (zal_strchr(base + i + 1, base[i]) != nullptr)
+		if (zal_strchr(base + i + 1, c) != nullptr)
 			return 0;
 	}
 	return 1;

@@ -10,7 +10,9 @@ static int check(const char *base)
 	for (size_t i = 0; i < len; i++) {
 		if (base[i] == '+' || base[i] == '-')
 			return 0;
-		if (zal_strchr(base + i + 1, base[i]) != nullptr)
+		// zal_strchr matches a byte by its signed value, so it is asked
+		// with that value also where char is unsigned.
+		if (zal_strchr(base + i + 1, static_cast<signed char>(base[i])) != nullptr)
 			return 0;
 	}
 	return 1;
