@@ -10,8 +10,10 @@ extern "C" {
 int zal_printf(const char *string, ...);
 
 /*
- * The pipeline behind zal_printf. Every routine takes over the texts it is
- * handed, except the spec s and the type, which stay their owners'. One
+ * The pipeline behind zal_printf. Each step takes over the converted text
+ * it is handed and gives back the text to go on with; the spec s and the
+ * type are only lent, except to convert_with_flags, which releases the
+ * spec, and zal_put_word, which releases its text and the type. One
  * argument list serves the whole call, so it travels by address.
  */
 

@@ -89,9 +89,9 @@ static int print_word(char *word, va_list *ap, int length)
 		free(word);
 		return -1;
 	}
-	if (type == nullptr)
+	if (type == nullptr) {
 		size = static_cast<int>(zal_strlen(word));
-	else if ((word = convert_with_flags(word, ap, type, &size)) == nullptr) {
+	} else if ((word = convert_with_flags(word, ap, type, &size)) == nullptr) {
 		free(type);
 		return -1;
 	}
