@@ -1,0 +1,298 @@
+// The real server and client, end to end, compared byte for byte.
+
+#include "programs.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <memory>
+
+using namespace programs;
+
+namespace {
+
+const std::string kUsage = "usage: ./client [server pid] [message]\n";
+
+// A long run of signals is tried up to this many times, each on a fresh
+// server; a fault in the programs fails every try.
+constexpr int kTries = 3;
+
+// A fresh server per test, and clients that send to it.
+class Programs : public ::testing::Test {
+protected:
+	void SetUp() override { ASSERT_TRUE(server->start()); }
+
+	std::vector<std::string> command(const std::string &pid_arg,
+	                                 const std::string &text) const
+	{
+		return {CLIENT_PATH, pid_arg, text};
+	}
+	Ended client(const std::string &pid_arg, const std::string &text)
+	{
+		return Started(command(pid_arg, text), dir.path()).finish();
+	}
+	Ended send(const std::string &text)
+	{
+		return client(std::to_string(server->pid()), text);
+	}
+	// Compared once the server has written as much as expected.
+	::testing::AssertionResult server_wrote(const std::string &bytes)
+	{
+		server->wait_for(bytes);
+		return same_bytes(server->output(), bytes);
+	}
+	// Sends `text`, which should arrive after `before`, echoed, with
+	// success.
+	::testing::AssertionResult arrives_intact(const std::string &before,
+	                                          const std::string &text)
+	{
+		Ended run = send(text);
+		if (run.status != 0 || !run.err.empty())
+			return ::testing::AssertionFailure()
+			       << "status " << run.status << ", " << run.err;
+		if (auto echo = same_bytes(run.out, client_echo(text)); !echo)
+			return echo << " (the echo)";
+		expected += server_lines(before, text);
+		return server_wrote(expected);
+	}
+	// Signals do not queue, so a server kept from a processor for longer
+	// than the client's pause, on a heavily loaded machine, receives a bit
+	// late or out of order; the more signals, the likelier.
+	::testing::AssertionResult on_fresh_servers(
+		const std::function<::testing::AssertionResult()> &attempt)
+	{
+		::testing::AssertionResult result = attempt();
+		for (int tried = 1; !result && tried < kTries; tried++) {
+			std::cerr << "try " << tried << " of " << kTries
+			          << " failed: " << result.message() << "\n";
+			server = std::make_unique<Server>();
+			if (auto started = server->start(); !started)
+				return started;
+			expected.clear();
+			result = attempt();
+		}
+		return result;
+	}
+	// A child process that sends `bits` and ends.
+	::testing::AssertionResult send_from_child(const std::vector<int> &bits,
+	                                           bool paced)
+	{
+		pid_t child = fork();
+		if (child == -1)
+			return ::testing::AssertionFailure() << "fork failed";
+		if (child == 0) {
+			if (paced)
+				send_bits(server->pid(), bits);
+			else
+				for (int bit : bits)
+					kill(server->pid(), bit ? SIGUSR1 : SIGUSR2);
+			_exit(0);
+		}
+		waitpid(child, nullptr, 0);
+		return ::testing::AssertionSuccess();
+	}
+
+	PrivateDir dir;
+	std::unique_ptr<Server> server = std::make_unique<Server>();
+	std::string expected;
+};
+
+struct OneText {
+	const char *name;
+	std::string text;
+	std::string echo;  // the client's standard output
+	std::string lines; // the server's, after its process id
+	std::string kept;  // the server's text afterwards
+};
+
+void PrintTo(const OneText &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+class EachText : public Programs,
+                 public ::testing::WithParamInterface<OneText> {};
+
+// A marker sent afterwards shows that nothing else reached the server, not
+// even a stray bit, which would have put the marker out of step.
+TEST_P(EachText, ClientEchoAndServerLinesAreExact)
+{
+	const OneText &c = GetParam();
+	Ended run = send(c.text);
+	EXPECT_EQ(run.status, 0);
+	EXPECT_TRUE(same_bytes(run.out, c.echo));
+	EXPECT_EQ(run.err, "");
+	EXPECT_TRUE(server_wrote(c.lines));
+	expected = c.lines;
+	EXPECT_TRUE(arrives_intact(c.kept, "."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Programs, EachText,
+	::testing::Values(
+		OneText{"Hi", "Hi", "H 72 1001000\n1001000i 105 1101001\n1101001",
+	                "1001000 H H\n1101001 i Hi\n", "Hi"},
+		OneText{"BelowSixtyFour", "!", "! 33 100001\n0100001",
+	                "100001 ! !\n", "!"},
+		OneText{"SpaceAfterA", "a ",
+	                "a 97 1100001\n1100001  32 100000\n0100000",
+	                "1100001 a a\n100000   a \n", "a "},
+		OneText{"PercentIsNoFormat", "%s%",
+	                "% 37 100101\n0100101s 115 1110011\n1110011"
+	                "% 37 100101\n0100101",
+	                "100101 % %\n1110011 s %s\n100101 % %s%\n", "%s%"},
+		OneText{"HighBytesLoseTheirTopBit", "\xC3\xA9",
+	                "\xC3 -61 -111101\n1000011\xA9 -87 -1010111\n0101001",
+	                "1000011 C C\n101001 ) C)\n", "C)"},
+		OneText{"ByteOf128ArrivesAsNul", "\x80",
+	                "\x80 -128 -10000000\n0000000", std::string("0 \0 \n", 5),
+	                ""},
+		OneText{"EmptyTextSendsNothing", "", "", "", ""}),
+	[](const ::testing::TestParamInfo<OneText> &info) {
+		return std::string(info.param.name);
+	});
+
+TEST_F(Programs, SecondTextIsAppendedToTheFirst)
+{
+	EXPECT_TRUE(arrives_intact("", "Hi"));
+	EXPECT_TRUE(arrives_intact("Hi", "ok"));
+	EXPECT_TRUE(server->output().ends_with("\n1101011 k Hiok\n"));
+}
+
+TEST_F(Programs, SevenZeroBitsPrintANulAndLeaveTheText)
+{
+	EXPECT_TRUE(arrives_intact("", "a"));
+	send_bits(server->pid(), {0, 0, 0, 0, 0, 0, 0});
+	expected += std::string("0 \0 a\n", 6);
+	EXPECT_TRUE(server_wrote(expected));
+	EXPECT_TRUE(arrives_intact("a", "b"));
+}
+
+TEST_F(Programs, ProcessIdIsReadAsZalAtoiReadsIt)
+{
+	std::string pid = std::to_string(server->pid());
+	const std::string forms[] = {" \t\n+" + pid, pid + "abc", "000" + pid,
+	                             pid + " 1"};
+	std::string before;
+	for (const std::string &form : forms) {
+		Ended run = client(form, "x");
+		EXPECT_EQ(run.status, 0) << form;
+		expected += server_lines(before, "x");
+		before += "x";
+	}
+	EXPECT_TRUE(server_wrote(expected));
+}
+
+// zal_atoi would read these as the server's own id.
+TEST_F(Programs, ProcessIdThatWouldWrapIsRefused)
+{
+	long pid = server->pid();
+	for (long wrapped : {pid + (1L << 32), pid + (1L << 33)}) {
+		Ended run = client(std::to_string(wrapped), "x");
+		EXPECT_EQ(run.status, 2);
+		EXPECT_EQ(run.out, kUsage);
+	}
+	EXPECT_TRUE(arrives_intact("", "ok"));
+}
+
+// Each line prints the whole text so far one byte per write, so the server
+// falls far behind the client and must catch up without losing a bit.
+TEST_F(Programs, LongTextArrivesIntactThroughAPipe)
+{
+	std::string text;
+	unsigned state = 12345;
+	for (int i = 0; i < 2000; i++) {
+		state = state * 1103515245u + 12345u;
+		text += static_cast<char>(' ' + (state >> 16) % 95);
+	}
+	EXPECT_TRUE(on_fresh_servers([&] { return arrives_intact("", text); }));
+}
+
+TEST_F(Programs, SenderThatStopsAfterThreeBitsDisturbsNoOne)
+{
+	ASSERT_TRUE(send_from_child({1, 0, 1}, true));
+	EXPECT_TRUE(arrives_intact("", "Hi"));
+}
+
+// Whatever the burst made of itself, the client's text follows it whole.
+TEST_F(Programs, BurstWithoutPausesLeavesTheNextClientIntact)
+{
+	std::vector<int> bits;
+	unsigned state = 7;
+	for (int i = 0; i < 5000; i++) {
+		state = state * 1103515245u + 12345u;
+		bits.push_back((state >> 16) & 1);
+	}
+	const std::string text = "still intact after the burst";
+	EXPECT_TRUE(on_fresh_servers([&]() -> ::testing::AssertionResult {
+		if (auto sent = send_from_child(bits, false); !sent)
+			return sent;
+		Ended run = send(text);
+		if (run.status != 0)
+			return ::testing::AssertionFailure() << "status " << run.status;
+		if (server->wait_until([&](std::string_view out) {
+			    return ends_with_lines_for(out, text);
+		    }))
+			return ::testing::AssertionSuccess();
+		return ::testing::AssertionFailure()
+		       << ::testing::PrintToString(server->output());
+	}));
+}
+
+class TogetherClients : public Programs,
+                        public ::testing::WithParamInterface<int> {};
+
+// Each text arrives whole, one after another, in whichever order the
+// clients took their turns.
+TEST_P(TogetherClients, TakeTurnsAndArriveWhole)
+{
+	const std::vector<std::string> all = {
+		"first of the clients sending at once",
+		"the second one, a little longer than the first",
+		"3rd: digits 0123456789 and signs +-*/",
+		"and the fourth, last of them all"};
+	std::vector<std::string> texts(all.begin(), all.begin() + GetParam());
+	std::vector<std::string> orders;
+	std::vector<std::string> sorted = texts;
+	std::sort(sorted.begin(), sorted.end());
+	do {
+		std::string lines, before;
+		for (const std::string &text : sorted) {
+			lines += server_lines(before, text);
+			before += text;
+		}
+		orders.push_back(lines);
+	} while (std::next_permutation(sorted.begin(), sorted.end()));
+
+	EXPECT_TRUE(on_fresh_servers([&]() -> ::testing::AssertionResult {
+		std::vector<std::unique_ptr<Started>> clients;
+		for (const std::string &text : texts)
+			clients.push_back(std::make_unique<Started>(
+				command(std::to_string(server->pid()), text),
+				dir.path()));
+		for (size_t i = 0; i < texts.size(); i++) {
+			Ended run = clients[i]->finish();
+			if (run.status != 0)
+				return ::testing::AssertionFailure()
+				       << "status " << run.status;
+			if (auto echo = same_bytes(run.out, client_echo(texts[i]));
+			    !echo)
+				return echo;
+		}
+		if (server->wait_until([&](std::string_view out) {
+			    return std::find(orders.begin(), orders.end(), out)
+			           != orders.end();
+		    }))
+			return ::testing::AssertionSuccess();
+		return ::testing::AssertionFailure()
+		       << ::testing::PrintToString(server->output());
+	}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, TogetherClients, ::testing::Values(2, 4));
+
+} // namespace
