@@ -283,10 +283,7 @@ TEST_P(TogetherClients, TakeTurnsAndArriveWhole)
 			    !echo)
 				return echo;
 		}
-		if (server->wait_until([&](std::string_view out) {
-			    return std::find(orders.begin(), orders.end(), out)
-			           != orders.end();
-		    }))
+		if (server->wait_for_one_of(orders))
 			return ::testing::AssertionSuccess();
 		return ::testing::AssertionFailure()
 		       << ::testing::PrintToString(server->output());

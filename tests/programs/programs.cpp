@@ -254,6 +254,22 @@ bool Server::wait_for(std::string_view expected, seconds limit)
 	return !wrong && output() == expected;
 }
 
+bool Server::wait_for_one_of(const std::vector<std::string> &candidates,
+                             seconds limit)
+{
+	wait_until(
+		[&](std::string_view out) {
+			return out.size() >= candidates.front().size()
+			       || std::none_of(candidates.begin(), candidates.end(),
+			                       [out](const std::string &candidate) {
+				                       return candidate.starts_with(out);
+			                       });
+		},
+		limit);
+	return std::find(candidates.begin(), candidates.end(), output())
+	       != candidates.end();
+}
+
 static std::string base_two(int code)
 {
 	if (code < 0)

@@ -85,6 +85,10 @@ public:
 	bool wait_for_size(size_t size, seconds limit = kLimit);
 	// Whether the output grows to `expected`; a wrong byte ends the wait.
 	bool wait_for(std::string_view expected, seconds limit = kLimit);
+	// Whether the output grows to one of `candidates`, all of one size; an
+	// output that can no longer become one ends the wait.
+	bool wait_for_one_of(const std::vector<std::string> &candidates,
+	                     seconds limit = kLimit);
 
 private:
 	void collect();
