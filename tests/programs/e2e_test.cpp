@@ -59,9 +59,10 @@ protected:
 		expected += server_lines(before, text);
 		return server_wrote(expected);
 	}
-	// Signals do not queue, so a server kept from a processor for longer
-	// than the client's pause, on a heavily loaded machine, receives a bit
-	// late or out of order; the more signals, the likelier.
+	// Signals do not queue: a server kept from a processor for longer than
+	// the client's pause, on a heavily loaded machine, finds two signals
+	// pending at once, and two of a kind merge while two of different kinds
+	// are taken SIGUSR1 first. The more signals, the likelier.
 	::testing::AssertionResult on_fresh_servers(
 		const std::function<::testing::AssertionResult()> &attempt)
 	{
