@@ -10,6 +10,7 @@
 
 static constexpr long kPauseNs = 300'000;
 static constexpr long kSecondNs = 1'000'000'000;
+static constexpr long kSpinNs = 120'000;
 
 static int usage(void)
 {
@@ -34,26 +35,34 @@ static void report(const char *what, int server_pid, int error)
 	zal_putchar_fd('\n', 2);
 }
 
-// The deadline is measured from the signal just sent, so the time spent
-// between signals is not added to the pause, and the lowered timer slack
-// lets the kernel wake the client as close to it as it can.
-static void pause_after_signal(void)
+static long monotonic_ns(void)
 {
-	struct timespec deadline;
+	struct timespec now;
 
-	clock_gettime(CLOCK_MONOTONIC, &deadline);
-	deadline.tv_nsec += kPauseNs;
-	if (deadline.tv_nsec >= kSecondNs) {
-		deadline.tv_sec++;
-		deadline.tv_nsec -= kSecondNs;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return now.tv_sec * kSecondNs + now.tv_nsec;
+}
+
+// Waits until the monotonic clock reaches deadline. The kernel wakes a
+// sleeper some tens of microseconds late even with the lowered timer slack,
+// so the last stretch is spent polling the clock instead of sleeping.
+static void wait_until(long deadline)
+{
+	long wake = deadline - kSpinNs;
+
+	if (wake > monotonic_ns()) {
+		struct timespec at = {wake / kSecondNs, wake % kSecondNs};
+		while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR)
+			;
 	}
-	while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline,
-	                       nullptr) == EINTR)
+	while (monotonic_ns() < deadline)
 		;
 }
 
-// Returns the exit status: 1 once a signal cannot be sent.
-static int send_char(int server_pid, char c)
+// Each signal waits out the pause that follows the one before: *next_signal
+// is 300 µs after that signal was sent, so the echo written in between is
+// part of the pause instead of being added to it.
+static int send_char(int server_pid, char c, long *next_signal)
 {
 	zal_printf("%c %i ", c, c);
 	zal_putnbrbase(c, "01");
@@ -61,20 +70,26 @@ static int send_char(int server_pid, char c)
 	for (int mask = 64; mask > 0; mask /= 2) {
 		int bit = (c & mask) != 0;
 		zal_putnbr(bit);
+		wait_until(*next_signal);
 		if (kill(server_pid, bit ? SIGUSR1 : SIGUSR2) == -1) {
 			report("cannot signal process ", server_pid, errno);
 			return 1;
 		}
-		pause_after_signal();
+		*next_signal = monotonic_ns() + kPauseNs;
 	}
 	return 0;
 }
 
+// Returns the exit status: 1 once a signal cannot be sent. The pause after
+// the last signal is kept too.
 static int send_message(int server_pid, const char *msg)
 {
+	long next_signal = 0;
+
 	for (; *msg != '\0'; msg++)
-		if (send_char(server_pid, *msg) != 0)
+		if (send_char(server_pid, *msg, &next_signal) != 0)
 			return 1;
+	wait_until(next_signal);
 	return 0;
 }
 
