@@ -148,39 +148,28 @@ class Server:
 		self.reader.join(timeout=5)
 
 
-def received_text(lines):
-	"""The server's whole text: what its last complete line ends with."""
-	end = lines.rfind(b"\n")
-	if end < 0:
-		return b""
-	last = lines[:end].rsplit(b"\n", 1)[-1]
-	space = last.find(b" ")
-	return last[space + 3 :] if space >= 0 else b""
-
-
 def common_prefix(a, b):
-	n = 0
-	for x, y in zip(a, b):
-		if x != y:
-			break
+	"""The length of the longest common prefix, found a block at a time."""
+	n, block = 0, 1 << 16
+	limit = min(len(a), len(b))
+	while n < limit and a[n : n + block] == b[n : n + block]:
+		n += block
+	while n < limit and a[n] == b[n]:
 		n += 1
-	return n
+	return min(n, limit)
 
 
 def judge(lines, texts):
 	"""(characters intact, output exact) for texts sent by separate clients,
-	which may arrive in any order but each whole."""
-	got = received_text(lines)
-	best_intact, exact = 0, False
+	which may arrive in any order but each whole. The characters intact are
+	those whose lines came out as expected, up to the first wrong byte."""
+	best = 0
 	for order in itertools.permutations(texts):
-		sent = b"".join(order)
-		best_intact = max(best_intact, common_prefix(got, sent))
-		if len(got) == len(sent) and lines == expected_lines(order):
-			exact = True
-			break
-	if exact:
-		best_intact = sum(map(len, texts))
-	return best_intact, exact
+		expected = expected_lines(order)
+		if lines == expected:
+			return sum(map(len, texts)), True
+		best = max(best, expected[: common_prefix(lines, expected)].count(b"\n"))
+	return best, False
 
 
 def client_limit_s(chars):
@@ -222,24 +211,25 @@ def channel_run(binaries, texts, env=None):
 		lag = server.wait_target(end, client_limit_s(chars))
 		memory = server.peak_memory_kib()
 		intact, exact = judge(server.output(), texts)
+		if not exact:
+			lag = None  # stray newlines may have made up the count of lines
 	finally:
 		server.close()
+	if not exact:
+		print(f"  {chars} characters from {len(texts)} client(s): the first {intact} intact"
+			f"{' (kill clock preloaded)' if env else ''}", file=sys.stderr)
 	return {"wall": wall, "lag": lag, "memory": memory, "intact": intact, "exact": exact}
 
 
 def pauses_us(events_path):
-	"""The times from each kill's return to the client's next call or its
-	exit, in microseconds."""
+	"""The times from each kill's return to the next kill's entry, and from
+	the last one's return to the exit, in microseconds."""
 	events = []
 	with open(events_path) as f:
 		for line in f:
 			kind, entry, ret = line.split()
 			events.append((kind, int(entry), int(ret)))
-	return [
-		(next_entry - ret) / 1000
-		for (kind, _, ret), (_, next_entry, _) in zip(events, events[1:])
-		if kind == "k"
-	]
+	return [(after[1] - signal[2]) / 1000 for signal, after in zip(events, events[1:])]
 
 
 def timed_pause_run(binaries, text, shim):
@@ -270,7 +260,7 @@ def row(scenario, chars, runs, results, pauses=None):
 		"ratio_max": round(max(walls) / chars / FLOOR_S, 4),
 		"intact": min(r["intact"] for r in results),
 		"exact": all(r["exact"] for r in results),
-		"lag_ms": round(statistics.median(lags) * 1000, 1) if len(lags) == len(results) else None,
+		"lag_ms": round(statistics.median(lags) * 1000, 1) if lags else None,
 		"vmhwm_kib": max(r["memory"] or 0 for r in results),
 		"min_pause_us": round(min(pauses), 1) if pauses else None,
 		"mean_pause_us": round(statistics.mean(pauses), 1) if pauses else None,

@@ -1,10 +1,10 @@
 // Preloaded into the client by the benchmark (LD_PRELOAD) to time its
-// pauses from the inside, without tracing it: every kill() and write() is
-// stamped with CLOCK_MONOTONIC on entry and on return, and the process's
-// exit is stamped last. A pause is then the time from a kill's return to the
-// client's next call or its exit. The stamps go to the file named by
-// KILL_CLOCK_OUT when the process exits, one event a line:
-// "KIND ENTRY_NS RETURN_NS" with KIND k (kill), w (write) or x (exit).
+// pauses from the inside, without tracing it: every kill() is stamped with
+// CLOCK_MONOTONIC on entry and on return, and the process's exit is stamped
+// last. A pause is then the time from a kill's return to the next kill's
+// entry, or to the exit after the last one. The stamps go to the file named
+// by KILL_CLOCK_OUT when the process exits, one event a line:
+// "KIND ENTRY_NS RETURN_NS" with KIND k (kill) or x (exit).
 //
 // Stamps are kept in static storage so that timing costs two clock reads a
 // call and nothing else; events beyond the capacity are not recorded.
@@ -14,7 +14,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdint>
 
@@ -58,16 +57,6 @@ extern "C" int kill(pid_t pid, int sig)
 	int result = real(pid, sig);
 
 	record('k', entry, now());
-	return result;
-}
-
-extern "C" ssize_t write(int fd, const void *buf, size_t count)
-{
-	static const auto real = next<ssize_t (*)(int, const void *, size_t)>("write");
-	int64_t entry = now();
-	ssize_t result = real(fd, buf, count);
-
-	record('w', entry, now());
 	return result;
 }
 
