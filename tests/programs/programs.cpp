@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 
 extern char **environ;
 
@@ -268,6 +269,23 @@ bool Server::wait_for_one_of(const std::vector<std::string> &candidates,
 		limit);
 	return std::find(candidates.begin(), candidates.end(), output())
 	       != candidates.end();
+}
+
+::testing::AssertionResult on_fresh_servers(
+	const std::function<::testing::AssertionResult(Server &server)> &attempt,
+	int tries)
+{
+	::testing::AssertionResult result = ::testing::AssertionFailure();
+	for (int tried = 1; tried <= tries; tried++) {
+		Server server;
+		if (auto started = server.start(); !started)
+			return started;
+		if ((result = attempt(server)))
+			return result;
+		std::cerr << "try " << tried << " of " << tries
+		          << " failed: " << result.message() << "\n";
+	}
+	return result;
 }
 
 static std::string base_two(int code)

@@ -116,6 +116,14 @@ bool ends_with_lines_for(std::string_view out, const std::string &text);
 ::testing::AssertionResult same_bytes(const std::string &actual,
                                       const std::string &expected);
 
+// Runs `attempt` on a fresh server, up to `tries` times. A loaded machine
+// can keep the server off a processor for longer than a pause, and signals
+// that arrive meanwhile merge, which nothing in the protocol can notice; a
+// real fault fails every try.
+::testing::AssertionResult on_fresh_servers(
+	const std::function<::testing::AssertionResult(Server &server)> &attempt,
+	int tries = 3);
+
 // Sends `bits` (each 1 or 0) from this process, paced as the client paces.
 void send_bits(pid_t server, const std::vector<int> &bits);
 

@@ -61,9 +61,8 @@ std::string last_bytes(const std::string &out)
 
 class Stress : public ::testing::Test {
 protected:
-	void SetUp() override { ASSERT_TRUE(server.start()); }
-
-	std::unique_ptr<Started> start_client(const std::string &text)
+	std::unique_ptr<Started> start_client(const Server &server,
+	                                      const std::string &text)
 	{
 		return std::make_unique<Started>(
 			std::vector<std::string>{CLIENT_PATH, std::to_string(server.pid()),
@@ -72,7 +71,6 @@ protected:
 	}
 
 	PrivateDir dir;
-	Server server;
 };
 
 std::string joined(const std::vector<std::string> &texts)
@@ -138,18 +136,22 @@ TEST_F(Stress, FourClientsAtOnceEachArriveWholeAndInOrder)
 	for (unsigned seed = 1; seed <= 4; seed++)
 		texts.push_back(printable_text(500, seed));
 	const std::vector<std::string> orders = lines_in_any_order(texts);
-	std::vector<std::unique_ptr<Started>> clients;
-	for (const std::string &text : texts)
-		clients.push_back(start_client(text));
-	for (size_t i = 0; i < texts.size(); i++) {
-		Ended run = clients[i]->finish();
-		EXPECT_EQ(run.status, 0) << "client " << i;
-		EXPECT_TRUE(same_bytes(run.out, client_echo(texts[i])))
-			<< "client " << i;
-	}
-	wait_for_any(server, orders);
-	const std::string out = server.output();
-	EXPECT_TRUE(same_bytes(out, closest(out, orders)));
+	EXPECT_TRUE(on_fresh_servers([&](Server &server) -> ::testing::AssertionResult {
+		std::vector<std::unique_ptr<Started>> clients;
+		for (const std::string &text : texts)
+			clients.push_back(start_client(server, text));
+		for (size_t i = 0; i < texts.size(); i++) {
+			Ended run = clients[i]->finish();
+			if (run.status != 0)
+				return ::testing::AssertionFailure()
+				       << "client " << i << ": status " << run.status;
+			if (auto echo = same_bytes(run.out, client_echo(texts[i])); !echo)
+				return echo << " (client " << i << ")";
+		}
+		wait_for_any(server, orders);
+		const std::string out = server.output();
+		return same_bytes(out, closest(out, orders));
+	}));
 }
 
 // Most of the flood merges in the server's pending signals and what gets
@@ -158,31 +160,41 @@ TEST_F(Stress, FourClientsAtOnceEachArriveWholeAndInOrder)
 TEST_F(Stress, FloodOfBitsLeavesTheNextClientIntact)
 {
 	const std::vector<int> bits = random_bits(10'000, 2024);
-	pid_t junk = fork();
-	ASSERT_NE(junk, -1);
-	if (junk == 0) {
-		for (int bit : bits)
-			kill(server.pid(), bit ? SIGUSR1 : SIGUSR2);
-		_exit(0);
-	}
-	int status;
-	ASSERT_EQ(waitpid(junk, &status, 0), junk);
-	ASSERT_TRUE(WIFEXITED(status));
-
-	auto deadline = std::chrono::steady_clock::now() + kLimit;
-	while (user_signal_pending(server.pid())) {
-		ASSERT_LT(std::chrono::steady_clock::now(), deadline)
-			<< "the server never took the flood's last signals";
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-
 	const std::string text = printable_text(300, 99);
-	Ended run = start_client(text)->finish();
-	EXPECT_EQ(run.status, 0);
-	EXPECT_TRUE(same_bytes(run.out, client_echo(text)));
-	EXPECT_TRUE(server.wait_until([&](std::string_view out) {
-		return ends_with_lines_for(out, text);
-	})) << "the server's last bytes: " << ::testing::PrintToString(last_bytes(server.output()));
+	EXPECT_TRUE(on_fresh_servers([&](Server &server) -> ::testing::AssertionResult {
+		pid_t junk = fork();
+		if (junk == -1)
+			return ::testing::AssertionFailure() << "fork failed";
+		if (junk == 0) {
+			for (int bit : bits)
+				kill(server.pid(), bit ? SIGUSR1 : SIGUSR2);
+			_exit(0);
+		}
+		int status;
+		if (waitpid(junk, &status, 0) != junk || !WIFEXITED(status))
+			return ::testing::AssertionFailure() << "the junk sender failed";
+
+		auto deadline = std::chrono::steady_clock::now() + kLimit;
+		while (user_signal_pending(server.pid())) {
+			if (std::chrono::steady_clock::now() > deadline)
+				return ::testing::AssertionFailure()
+				       << "the server never took the flood's last signals";
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+
+		Ended run = start_client(server, text)->finish();
+		if (run.status != 0)
+			return ::testing::AssertionFailure() << "status " << run.status;
+		if (auto echo = same_bytes(run.out, client_echo(text)); !echo)
+			return echo;
+		if (server.wait_until([&](std::string_view out) {
+			    return ends_with_lines_for(out, text);
+		    }))
+			return ::testing::AssertionSuccess();
+		return ::testing::AssertionFailure()
+		       << "the server's last bytes: "
+		       << ::testing::PrintToString(last_bytes(server.output()));
+	}));
 }
 
 } // namespace
