@@ -17,10 +17,6 @@ namespace {
 
 const std::string kUsage = "usage: ./client [server pid] [message]\n";
 
-// A long run of signals is tried up to this many times, each on a fresh
-// server; a fault in the programs fails every try.
-constexpr int kTries = 3;
-
 // A fresh server per test, and clients that send to it.
 class Programs : public ::testing::Test {
 protected:

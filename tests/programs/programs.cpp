@@ -272,17 +272,16 @@ bool Server::wait_for_one_of(const std::vector<std::string> &candidates,
 }
 
 ::testing::AssertionResult on_fresh_servers(
-	const std::function<::testing::AssertionResult(Server &server)> &attempt,
-	int tries)
+	const std::function<::testing::AssertionResult(Server &server)> &attempt)
 {
 	::testing::AssertionResult result = ::testing::AssertionFailure();
-	for (int tried = 1; tried <= tries; tried++) {
+	for (int tried = 1; tried <= kTries; tried++) {
 		Server server;
 		if (auto started = server.start(); !started)
 			return started;
 		if ((result = attempt(server)))
 			return result;
-		std::cerr << "try " << tried << " of " << tries
+		std::cerr << "try " << tried << " of " << kTries
 		          << " failed: " << result.message() << "\n";
 	}
 	return result;

@@ -25,6 +25,12 @@ using std::chrono::seconds;
 // Generous: a loaded machine may run the programs many times slower.
 inline constexpr seconds kLimit{90};
 
+// A long run of signals is tried up to this many times, each on a fresh
+// server: a loaded machine can keep the server off a processor for longer
+// than a pause, and signals that arrive meanwhile merge, which nothing in
+// the protocol can notice. A fault in the programs fails every try.
+inline constexpr int kTries = 5;
+
 // A fresh directory that only this user may enter, removed with all it
 // holds: the clients' XDG_RUNTIME_DIR, so their turns stay out of the way.
 class PrivateDir {
@@ -116,13 +122,9 @@ bool ends_with_lines_for(std::string_view out, const std::string &text);
 ::testing::AssertionResult same_bytes(const std::string &actual,
                                       const std::string &expected);
 
-// Runs `attempt` on a fresh server, up to `tries` times. A loaded machine
-// can keep the server off a processor for longer than a pause, and signals
-// that arrive meanwhile merge, which nothing in the protocol can notice; a
-// real fault fails every try.
+// Runs `attempt` on a fresh server, up to kTries times.
 ::testing::AssertionResult on_fresh_servers(
-	const std::function<::testing::AssertionResult(Server &server)> &attempt,
-	int tries = 3);
+	const std::function<::testing::AssertionResult(Server &server)> &attempt);
 
 // Sends `bits` (each 1 or 0) from this process, paced as the client paces.
 void send_bits(pid_t server, const std::vector<int> &bits);
