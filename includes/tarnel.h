@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "char_queue.h"
@@ -21,5 +22,16 @@ typedef struct s_message {
 
 // Defined and used by the server only.
 extern t_message message;
+
+inline constexpr long SECOND_NS = 1'000'000'000;
+
+// Nanoseconds on the monotonic clock, for intervals that must not jump.
+inline long monotonic_ns(void)
+{
+	struct timespec now;
+
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return now.tv_sec * SECOND_NS + now.tv_nsec;
+}
 
 #endif

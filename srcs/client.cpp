@@ -2,14 +2,12 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
-#include <time.h>
 
 #include "read_pid.h"
 #include "tarnel.h"
 #include "turn.h"
 
 static constexpr long kPauseNs = 300'000;
-static constexpr long kSecondNs = 1'000'000'000;
 static constexpr long kSpinNs = 120'000;
 
 static int usage(void)
@@ -35,14 +33,6 @@ static void report(const char *what, int server_pid, int error)
 	zal_putchar_fd('\n', 2);
 }
 
-static long monotonic_ns(void)
-{
-	struct timespec now;
-
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return now.tv_sec * kSecondNs + now.tv_nsec;
-}
-
 // Waits until the monotonic clock reaches deadline. The kernel wakes a
 // sleeper some tens of microseconds late even with the lowered timer slack,
 // so the last stretch is spent polling the clock instead of sleeping.
@@ -51,7 +41,7 @@ static void wait_until(long deadline)
 	long wake = deadline - kSpinNs;
 
 	if (wake > monotonic_ns()) {
-		struct timespec at = {wake / kSecondNs, wake % kSecondNs};
+		struct timespec at = {wake / SECOND_NS, wake % SECOND_NS};
 		while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR)
 			;
 	}

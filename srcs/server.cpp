@@ -1,5 +1,4 @@
 #include <errno.h>
-#include <time.h>
 
 #include "append_character.h"
 #include "tarnel.h"
@@ -78,14 +77,6 @@ static void forget_gone_senders(void)
 	sigprocmask(SIG_BLOCK, &blocked, &old);
 	sender_drop_gone(&message.senders, sender_gone);
 	sigprocmask(SIG_SETMASK, &old, nullptr);
-}
-
-static long monotonic_ns(void)
-{
-	struct timespec now;
-
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return now.tv_sec * 1'000'000'000L + now.tv_nsec;
 }
 
 // The loop spins without sleeping, so a character is printed as soon as

@@ -19,20 +19,21 @@ static bool is_private(int fd, mode_t type)
 	       && (st.st_mode & 077) == 0;
 }
 
-// Opens the directory and keeps it only if it is private; the check is made
-// on the opened descriptor, so the path cannot be swapped in between.
+// Keeps fd only if it is private. The check is made on the opened
+// descriptor, so the path cannot be swapped in between.
+static int private_or_closed(int fd, mode_t type)
+{
+	if (fd == -1 || is_private(fd, type))
+		return fd;
+	close(fd);
+	errno = EACCES;
+	return -1;
+}
+
 static int open_private_directory(const char *path, int flags)
 {
-	int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
-
-	if (fd == -1)
-		return -1;
-	if (!is_private(fd, S_IFDIR)) {
-		close(fd);
-		errno = EACCES;
-		return -1;
-	}
-	return fd;
+	return private_or_closed(open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags),
+	                         S_IFDIR);
 }
 
 int open_turn_directory(const char *runtime_dir, const char *tmp_dir)
@@ -52,16 +53,12 @@ int open_turn_directory(const char *runtime_dir, const char *tmp_dir)
 int take_turn(int dir_fd, int server_pid)
 {
 	std::string name = "server-" + std::to_string(server_pid) + ".turn";
-	int fd = openat(dir_fd, name.c_str(),
-	                O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+	int fd = private_or_closed(openat(dir_fd, name.c_str(),
+	                                  O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600),
+	                           S_IFREG);
 
 	if (fd == -1)
 		return -1;
-	if (!is_private(fd, S_IFREG)) {
-		close(fd);
-		errno = EACCES;
-		return -1;
-	}
 	int locked;
 	while ((locked = flock(fd, LOCK_EX)) == -1 && errno == EINTR)
 		;

@@ -33,7 +33,8 @@ char *zal_flag_transform(char *s, char *print, const char *type, int *size)
 		print = zal_plus(s, print, type);
 	if (print != nullptr)
 		print = zal_sharp(s, print, type);
-	// zal_concat_free releases the text also when the copy of "0x" is none.
+	// zal_concat_free releases the text also when the copy of "0x" is none,
+	// as the prefixes of the sign and alternate-form steps rely on too.
 	if (print != nullptr && zal_strchr(type, 'p') != nullptr)
 		print = zal_concat_free(zal_strdup("0x"), print);
 	if (print != nullptr)

@@ -2,17 +2,12 @@
 
 #include "libzal.h"
 
-// The three steps that add a prefix release the text they were handed
-// when an allocation fails, so the stage has nothing left to release.
+// zal_concat_free takes over both texts, also when the copy of the literal
+// is none or the join cannot be made, so a failed prefix leaves nothing
+// for the stage to release.
 static char *prefixed(const char *literal, char *print)
 {
-	char *copy = zal_strdup(literal);
-
-	if (copy == nullptr) {
-		free(print);
-		return nullptr;
-	}
-	return zal_concat_free(copy, print);
+	return zal_concat_free(zal_strdup(literal), print);
 }
 
 // A text that holds a '-' anywhere is negative: only d and i reach here,
