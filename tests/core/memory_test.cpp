@@ -160,10 +160,9 @@ TEST_P(Memmove, DestinationHoldsFormerSourceBytes)
 {
 	const MoveCase &t = GetParam();
 	std::array<unsigned char, 32> buf = pattern();
-	std::array<unsigned char, 32> want = pattern();
-	const std::array<unsigned char, 32> before = pattern();
+	std::array<unsigned char, 32> want = buf;
 	for (size_t i = 0; i < t.len; i++)
-		want[t.dst + i] = before[t.src + i];
+		want[t.dst + i] = buf[t.src + i];
 
 	EXPECT_EQ(zal_memmove(buf.data() + t.dst, buf.data() + t.src, t.len),
 	          buf.data() + t.dst);

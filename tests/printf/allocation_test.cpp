@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -16,23 +17,24 @@ namespace {
 // allocation of the pipeline: words, types, stars, conversions and each
 // step of the flag stage that makes a new text.
 struct Calls {
-	std::string label;
-	std::function<int()> call;
+	printf_test::Case whole;
 	std::vector<std::string> words;
 };
 
 template <class... Args> Calls calls(const char *format, std::vector<std::string> words,
                                      Args... args)
 {
-	return {printf_test::label(format, args...), [=] { return zal_printf(format, args...); },
-	        std::move(words)};
+	std::string bytes;
+	for (const std::string &word : words)
+		bytes += word;
+	return {printf_test::writes(format, bytes, args...), std::move(words)};
 }
 
 class AllocationFailure : public ::testing::TestWithParam<Calls> {};
 
 void PrintTo(const Calls &c, std::ostream *os)
 {
-	*os << c.label;
+	*os << c.whole.label;
 }
 
 } // namespace
@@ -43,9 +45,11 @@ void PrintTo(const Calls &c, std::ostream *os)
 TEST_P(AllocationFailure, FailsWithWholeWordsWritten)
 {
 	const Calls &c = GetParam();
-	std::vector<std::string> prefixes = {""};
-	for (const std::string &word : c.words)
-		prefixes.push_back(prefixes.back() + word);
+	// What a call cut short may have written: the words before the one
+	// that failed.
+	std::vector<std::string> before = {""};
+	for (size_t j = 0; j + 1 < c.words.size(); j++)
+		before.push_back(before.back() + c.words[j]);
 
 	for (int k = 0;; k++) {
 		ASSERT_LT(k, 1000) << "the failing allocation is never reached";
@@ -55,27 +59,21 @@ TEST_P(AllocationFailure, FailsWithWholeWordsWritten)
 		{
 			fake::CapturedWrites cap;
 			fake::FailingMalloc guard(k);
-			result = c.call();
+			result = c.whole.call();
 			fired = guard.fired();
 			bytes = cap.bytes(1);
 		}
 		if (!fired) {
 			EXPECT_GT(k, 0);
-			EXPECT_EQ(result, static_cast<int>(prefixes.back().size()));
-			EXPECT_EQ(printf_test::escaped(bytes), printf_test::escaped(prefixes.back()));
+			EXPECT_EQ(result, c.whole.result);
+			EXPECT_EQ(printf_test::escaped(bytes), printf_test::escaped(c.whole.bytes));
 			return;
 		}
 		EXPECT_EQ(result, -1) << "allocation " << k;
-		bool whole_words = false;
-		for (size_t j = 0; j + 1 < prefixes.size(); j++)
-			whole_words = whole_words || bytes == prefixes[j];
-		EXPECT_TRUE(whole_words) << "allocation " << k << " wrote \""
-		                         << printf_test::escaped(bytes) << '"';
+		EXPECT_NE(std::find(before.begin(), before.end(), bytes), before.end())
+			<< "allocation " << k << " wrote \"" << printf_test::escaped(bytes) << '"';
 	}
 }
-
-static void *const pointer_255 = reinterpret_cast<void *>(255);
-static const char *const null_text = nullptr;
 
 INSTANTIATE_TEST_SUITE_P(Printf, AllocationFailure, ::testing::Values(
 	calls(" %c %s\n", {" ", "H", " ", "Hi", "\n"}, 72, "Hi"),
@@ -88,6 +86,6 @@ INSTANTIATE_TEST_SUITE_P(Printf, AllocationFailure, ::testing::Values(
 	calls("%#08x", {"0x0000ff"}, 255u),
 	calls("% #-6x", {" 0xff "}, 255u),
 	calls("% .3d", {" 007"}, 7),
-	calls("%010p", {"0000000xff"}, pointer_255),
+	calls("%010p", {"0000000xff"}, printf_test::address(255)),
 	calls("%-5c", {"\0    "s}, 0),
-	calls("%lX%s", {"FFFFFFFFFFFFFFFF", "(null)"}, ULONG_MAX, null_text)));
+	calls("%lX%s", {"FFFFFFFFFFFFFFFF", "(null)"}, ULONG_MAX, printf_test::null_text)));

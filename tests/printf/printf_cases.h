@@ -5,6 +5,7 @@
 // give back. The arguments are captured with their own types, so a row
 // passes an int, a long or a pointer exactly as a caller would.
 
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -22,7 +23,20 @@ struct Case {
 
 // The text with its control and high bytes escaped, for test names and
 // failure messages.
-std::string escaped(const std::string &text);
+inline std::string escaped(const std::string &text)
+{
+	std::string out;
+	for (unsigned char c : text) {
+		if (c >= 32 && c < 127 && c != '\\') {
+			out += static_cast<char>(c);
+			continue;
+		}
+		char code[8];
+		snprintf(code, sizeof code, "\\x%02x", c);
+		out += code;
+	}
+	return out;
+}
 
 inline std::string shown(const char *text)
 {
@@ -68,6 +82,14 @@ template <class... Args> Case fails(const char *format, std::string before, Args
 inline void PrintTo(const Case &c, std::ostream *os)
 {
 	*os << c.label;
+}
+
+// Arguments typed as a caller passes them to %s and %p.
+constexpr const char *null_text = nullptr;
+constexpr void *null_pointer = nullptr;
+inline void *address(unsigned long value)
+{
+	return reinterpret_cast<void *>(value);
 }
 
 } // namespace printf_test

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdio>
 #include <string>
 
 #include "fake_sys.h"
@@ -9,40 +8,12 @@
 #include "printf_cases.h"
 
 using namespace std::string_literals;
+using printf_test::address;
 using printf_test::Case;
 using printf_test::fails;
+using printf_test::null_pointer;
+using printf_test::null_text;
 using printf_test::writes;
-
-namespace printf_test {
-
-std::string escaped(const std::string &text)
-{
-	std::string out;
-	for (unsigned char c : text) {
-		if (c >= 32 && c < 127 && c != '\\') {
-			out += static_cast<char>(c);
-			continue;
-		}
-		char code[8];
-		snprintf(code, sizeof code, "\\x%02x", c);
-		out += code;
-	}
-	return out;
-}
-
-} // namespace printf_test
-
-namespace {
-
-void *address(unsigned long value)
-{
-	return reinterpret_cast<void *>(value);
-}
-
-const char *const null_text = nullptr;
-void *const null_pointer = nullptr;
-
-} // namespace
 
 // Every byte reaches descriptor 1 through a write of its own, NUL bytes
 // included, and the result is the byte count or -1.

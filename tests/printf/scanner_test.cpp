@@ -57,13 +57,13 @@ TEST(Scanner, CutsFormatsIntoWords)
 		EXPECT_EQ(words_of(cut.format), cut.words) << "format: " << cut.format;
 }
 
-// The spec keeps flags, width and precision; the type is everything after,
-// and literal words give none.
+// The word keeps its flags, width and precision; the type is everything
+// after, and literal words give none.
 TEST(Scanner, SplitsConversionWords)
 {
 	struct Split {
 		const char *word;
-		const char *spec;
+		const char *kept;
 		const char *type;
 	};
 	const std::vector<Split> splits = {
@@ -81,7 +81,7 @@ TEST(Scanner, SplitsConversionWords)
 	for (const Split &split : splits) {
 		std::string word = split.word;
 		char *type = specifier(word.data());
-		EXPECT_STREQ(word.c_str(), split.spec) << "word: " << split.word;
+		EXPECT_STREQ(word.c_str(), split.kept) << "word: " << split.word;
 		EXPECT_STREQ(type, split.type) << "word: " << split.word;
 		free(type);
 	}
