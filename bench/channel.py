@@ -229,7 +229,7 @@ def pauses_us(events_path):
 		for line in f:
 			kind, entry, ret = line.split()
 			events.append((kind, int(entry), int(ret)))
-	return [(after[1] - signal[2]) / 1000 for signal, after in zip(events, events[1:])]
+	return [(after[1] - kill[2]) / 1000 for kill, after in zip(events, events[1:])]
 
 
 def timed_pause_run(binaries, text, shim):
@@ -247,14 +247,14 @@ def timed_pause_run(binaries, text, shim):
 	return pauses, result
 
 
-def row(scenario, chars, runs, results, pauses=None):
+def row(scenario, chars, results, pauses=None):
 	walls = [r["wall"] for r in results]
 	lags = [r["lag"] for r in results if r["lag"] is not None]
 	ms_per_char = statistics.median(walls) / chars * 1000
 	return {
 		"scenario": scenario,
 		"chars": chars,
-		"runs": runs,
+		"runs": len(results),
 		"ms_per_char": round(ms_per_char, 4),
 		"ratio": round(ms_per_char / (FLOOR_S * 1000), 4),
 		"ratio_max": round(max(walls) / chars / FLOOR_S, 4),
@@ -272,16 +272,12 @@ def single_rows(binaries, sizes, repeat, shim):
 	for chars in sizes:
 		text = make_text(chars, chars)
 		results = [channel_run(binaries, [text]) for _ in range(repeat)]
-		pauses = None
-		if shim:
-			pauses, checked = timed_pause_run(binaries, text, shim)
-			results_checked = results + [checked]
-		else:
-			results_checked = results
-		r = row("one client", chars, repeat, results, pauses)
-		# The preloaded run counts for the checks, not for the time.
-		r["intact"] = min(x["intact"] for x in results_checked)
-		r["exact"] = all(x["exact"] for x in results_checked)
+		pauses, checked = timed_pause_run(binaries, text, shim) if shim else (None, None)
+		r = row("one client", chars, results, pauses)
+		if checked is not None:
+			# The preloaded run counts for the checks, not for the time.
+			r["intact"] = min(r["intact"], checked["intact"])
+			r["exact"] = r["exact"] and checked["exact"]
 		rows.append(r)
 		print_row(r)
 	return rows
@@ -291,7 +287,7 @@ def concurrent_rows(binaries, counts, chars):
 	rows = []
 	for count in counts:
 		texts = [make_text(chars, 1000 * count + i) for i in range(count)]
-		r = row(f"{count} clients at once", count * chars, 1, [channel_run(binaries, texts)])
+		r = row(f"{count} clients at once", count * chars, [channel_run(binaries, texts)])
 		rows.append(r)
 		print_row(r)
 	return rows
@@ -300,8 +296,7 @@ def concurrent_rows(binaries, counts, chars):
 def loaded_row(binaries, chars, loaders):
 	load = [spawn([sys.executable, "-c", "while True: pass"]) for _ in range(loaders)]
 	try:
-		r = row(f"one client, {loaders} CPU loaders", chars, 1,
-			[channel_run(binaries, [make_text(chars, 7 * chars)])])
+		r = row(f"one client, {loaders} CPU loaders", chars, [channel_run(binaries, [make_text(chars, 7 * chars)])])
 	finally:
 		for proc in load:
 			stop(proc)
@@ -333,12 +328,18 @@ def cell(value):
 	return str(value)
 
 
+def print_line(texts):
+	"""One text a column: the scenario to the left, the numbers to the right."""
+	print("  ".join(f"{text:<{w}}" if key == "scenario" else f"{text:>{w}}"
+		for (key, _, w), text in zip(COLUMNS, texts)), flush=True)
+
+
 def print_header():
-	print("  ".join(f"{title:<{w}}" if key == "scenario" else f"{title:>{w}}" for key, title, w in COLUMNS))
+	print_line(title for _, title, _ in COLUMNS)
 
 
 def print_row(r):
-	print("  ".join(f"{cell(r[key]):<{w}}" if key == "scenario" else f"{cell(r[key]):>{w}}" for key, _, w in COLUMNS), flush=True)
+	print_line(cell(r[key]) for key, _, _ in COLUMNS)
 
 
 def write_csv(path, rows):

@@ -19,8 +19,8 @@
 
 namespace {
 
+// One kill(); the exit is written on its own.
 struct event {
-	char kind;
 	int64_t entry;
 	int64_t exit;
 };
@@ -37,10 +37,10 @@ int64_t now() noexcept
 	return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-void record(char kind, int64_t entry, int64_t exit) noexcept
+void record(int64_t entry, int64_t exit) noexcept
 {
 	if (recorded < capacity)
-		events[recorded++] = {kind, entry, exit};
+		events[recorded++] = {entry, exit};
 }
 
 template <typename F> F next(const char *name) noexcept
@@ -56,7 +56,7 @@ extern "C" int kill(pid_t pid, int sig)
 	int64_t entry = now();
 	int result = real(pid, sig);
 
-	record('k', entry, now());
+	record(entry, now());
 	return result;
 }
 
@@ -70,7 +70,7 @@ __attribute__((destructor)) static void dump()
 	if (path == nullptr || (out = fopen(path, "w")) == nullptr)
 		return;
 	for (size_t i = 0; i < recorded; i++)
-		fprintf(out, "%c %lld %lld\n", events[i].kind,
+		fprintf(out, "k %lld %lld\n",
 			static_cast<long long>(events[i].entry),
 			static_cast<long long>(events[i].exit));
 	fprintf(out, "x %lld %lld\n", static_cast<long long>(end),

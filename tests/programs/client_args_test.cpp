@@ -9,8 +9,6 @@ using namespace programs;
 
 namespace {
 
-const std::string kUsage = "usage: ./client [server pid] [message]\n";
-
 class ClientArgs : public ::testing::Test {
 protected:
 	Ended client(std::vector<std::string> args)

@@ -2,43 +2,23 @@
 
 #include "programs.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <functional>
-#include <iostream>
-#include <memory>
-
 using namespace programs;
 
 namespace {
 
-const std::string kUsage = "usage: ./client [server pid] [message]\n";
-
-// A fresh server per test, and clients that send to it.
-class Programs : public ::testing::Test {
+// What the server should have written so far, built up by the test.
+class Programs : public ServerTest {
 protected:
-	void SetUp() override { ASSERT_TRUE(server->start()); }
-
-	std::vector<std::string> command(const std::string &pid_arg,
-	                                 const std::string &text) const
-	{
-		return {CLIENT_PATH, pid_arg, text};
-	}
 	Ended client(const std::string &pid_arg, const std::string &text)
 	{
-		return Started(command(pid_arg, text), dir.path()).finish();
+		return Started({CLIENT_PATH, pid_arg, text}, dir.path()).finish();
 	}
-	Ended send(const std::string &text)
-	{
-		return client(std::to_string(server->pid()), text);
-	}
+	Ended send(const std::string &text) { return start_client(text)->finish(); }
 	// Compared once the server has written as much as expected.
 	::testing::AssertionResult server_wrote(const std::string &bytes)
 	{
-		server->wait_for(bytes);
+		if (server->wait_for(bytes))
+			return ::testing::AssertionSuccess();
 		return same_bytes(server->output(), bytes);
 	}
 	// Sends `text`, which should arrive after `before`, echoed, with
@@ -55,46 +35,7 @@ protected:
 		expected += server_lines(before, text);
 		return server_wrote(expected);
 	}
-	// Signals do not queue: a server kept from a processor for longer than
-	// the client's pause, on a heavily loaded machine, finds two signals
-	// pending at once, and two of a kind merge while two of different kinds
-	// are taken SIGUSR1 first. The more signals, the likelier.
-	::testing::AssertionResult on_fresh_servers(
-		const std::function<::testing::AssertionResult()> &attempt)
-	{
-		::testing::AssertionResult result = attempt();
-		for (int tried = 1; !result && tried < kTries; tried++) {
-			std::cerr << "try " << tried << " of " << kTries
-			          << " failed: " << result.message() << "\n";
-			server = std::make_unique<Server>();
-			if (auto started = server->start(); !started)
-				return started;
-			expected.clear();
-			result = attempt();
-		}
-		return result;
-	}
-	// A child process that sends `bits` and ends.
-	::testing::AssertionResult send_from_child(const std::vector<int> &bits,
-	                                           bool paced)
-	{
-		pid_t child = fork();
-		if (child == -1)
-			return ::testing::AssertionFailure() << "fork failed";
-		if (child == 0) {
-			if (paced)
-				send_bits(server->pid(), bits);
-			else
-				for (int bit : bits)
-					kill(server->pid(), bit ? SIGUSR1 : SIGUSR2);
-			_exit(0);
-		}
-		waitpid(child, nullptr, 0);
-		return ::testing::AssertionSuccess();
-	}
 
-	PrivateDir dir;
-	std::unique_ptr<Server> server = std::make_unique<Server>();
 	std::string expected;
 };
 
@@ -200,13 +141,12 @@ TEST_F(Programs, ProcessIdThatWouldWrapIsRefused)
 // falls far behind the client and must catch up without losing a bit.
 TEST_F(Programs, LongTextArrivesIntactThroughAPipe)
 {
-	std::string text;
-	unsigned state = 12345;
-	for (int i = 0; i < 2000; i++) {
-		state = state * 1103515245u + 12345u;
-		text += static_cast<char>(' ' + (state >> 16) % 95);
-	}
-	EXPECT_TRUE(on_fresh_servers([&] { return arrives_intact("", text); }));
+	const std::string text = printable_text(2000, 12345);
+	// A try on a fresh server expects its own lines only.
+	EXPECT_TRUE(on_fresh_servers([&] {
+		expected.clear();
+		return arrives_intact("", text);
+	}));
 }
 
 TEST_F(Programs, SenderThatStopsAfterThreeBitsDisturbsNoOne)
@@ -218,12 +158,7 @@ TEST_F(Programs, SenderThatStopsAfterThreeBitsDisturbsNoOne)
 // Whatever the burst made of itself, the client's text follows it whole.
 TEST_F(Programs, BurstWithoutPausesLeavesTheNextClientIntact)
 {
-	std::vector<int> bits;
-	unsigned state = 7;
-	for (int i = 0; i < 5000; i++) {
-		state = state * 1103515245u + 12345u;
-		bits.push_back((state >> 16) & 1);
-	}
+	const std::vector<int> bits = random_bits(5000, 7);
 	const std::string text = "still intact after the burst";
 	EXPECT_TRUE(on_fresh_servers([&]() -> ::testing::AssertionResult {
 		if (auto sent = send_from_child(bits, false); !sent)
@@ -231,16 +166,11 @@ TEST_F(Programs, BurstWithoutPausesLeavesTheNextClientIntact)
 		Ended run = send(text);
 		if (run.status != 0)
 			return ::testing::AssertionFailure() << "status " << run.status;
-		if (server->wait_until([&](std::string_view out) {
-			    return ends_with_lines_for(out, text);
-		    }))
-			return ::testing::AssertionSuccess();
-		return ::testing::AssertionFailure()
-		       << ::testing::PrintToString(server->output());
+		return server_ends_with_lines_for(text);
 	}));
 }
 
-class TogetherClients : public Programs,
+class TogetherClients : public ServerTest,
                         public ::testing::WithParamInterface<int> {};
 
 // Each text arrives whole, one after another, in whichever order the
@@ -252,39 +182,9 @@ TEST_P(TogetherClients, TakeTurnsAndArriveWhole)
 		"the second one, a little longer than the first",
 		"3rd: digits 0123456789 and signs +-*/",
 		"and the fourth, last of them all"};
-	std::vector<std::string> texts(all.begin(), all.begin() + GetParam());
-	std::vector<std::string> orders;
-	std::vector<std::string> sorted = texts;
-	std::sort(sorted.begin(), sorted.end());
-	do {
-		std::string lines, before;
-		for (const std::string &text : sorted) {
-			lines += server_lines(before, text);
-			before += text;
-		}
-		orders.push_back(lines);
-	} while (std::next_permutation(sorted.begin(), sorted.end()));
-
-	EXPECT_TRUE(on_fresh_servers([&]() -> ::testing::AssertionResult {
-		std::vector<std::unique_ptr<Started>> clients;
-		for (const std::string &text : texts)
-			clients.push_back(std::make_unique<Started>(
-				command(std::to_string(server->pid()), text),
-				dir.path()));
-		for (size_t i = 0; i < texts.size(); i++) {
-			Ended run = clients[i]->finish();
-			if (run.status != 0)
-				return ::testing::AssertionFailure()
-				       << "status " << run.status;
-			if (auto echo = same_bytes(run.out, client_echo(texts[i]));
-			    !echo)
-				return echo;
-		}
-		if (server->wait_for_one_of(orders))
-			return ::testing::AssertionSuccess();
-		return ::testing::AssertionFailure()
-		       << ::testing::PrintToString(server->output());
-	}));
+	const std::vector<std::string> texts(all.begin(),
+	                                     all.begin() + GetParam());
+	EXPECT_TRUE(on_fresh_servers([&] { return clients_at_once(texts); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TogetherClients, ::testing::Values(2, 4));

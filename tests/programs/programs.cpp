@@ -99,6 +99,65 @@ void pause_us(long us)
 		;
 }
 
+// The step of a linear congruential generator; its high bits are the
+// random ones.
+unsigned next_random(unsigned &state)
+{
+	state = state * 1103515245u + 12345u;
+	return state >> 16;
+}
+
+std::string base_two(int code)
+{
+	if (code < 0)
+		return "-" + base_two(-code);
+	if (code < 2)
+		return std::string(1, static_cast<char>('0' + code));
+	return base_two(code / 2) + static_cast<char>('0' + code % 2);
+}
+
+std::string joined(const std::vector<std::string> &texts)
+{
+	std::string all;
+	for (const std::string &text : texts)
+		all += text;
+	return all;
+}
+
+// The server's lines for `texts` sent one after another, in every order;
+// all of them have the same size.
+std::vector<std::string> lines_in_any_order(std::vector<std::string> texts)
+{
+	std::vector<std::string> orders;
+	std::sort(texts.begin(), texts.end());
+	do
+		orders.push_back(server_lines("", joined(texts)));
+	while (std::next_permutation(texts.begin(), texts.end()));
+	return orders;
+}
+
+// The one of `orders` that agrees with `out` longest, so that a failure
+// shows where the output first went wrong.
+const std::string &closest(const std::string &out,
+                           const std::vector<std::string> &orders)
+{
+	auto agreed = [&out](const std::string &lines) {
+		return std::mismatch(out.begin(), out.end(), lines.begin(), lines.end())
+		        .first
+		       - out.begin();
+	};
+	return *std::max_element(orders.begin(), orders.end(),
+	                         [&](const std::string &a, const std::string &b) {
+		                         return agreed(a) < agreed(b);
+	                         });
+}
+
+std::string last_bytes(const std::string &out)
+{
+	constexpr size_t kShown = 2000;
+	return out.size() > kShown ? out.substr(out.size() - kShown) : out;
+}
+
 } // namespace
 
 PrivateDir::PrivateDir()
@@ -200,8 +259,10 @@ void Server::collect()
 		{
 			std::lock_guard<std::mutex> hold(lock_);
 			bytes_.append(chunk, static_cast<size_t>(got));
-			if (line_end_ == 0 && bytes_.find('\n') != std::string::npos)
-				line_end_ = bytes_.find('\n') + 1;
+			size_t end;
+			if (line_end_ == 0
+			    && (end = bytes_.find('\n')) != std::string::npos)
+				line_end_ = end + 1;
 		}
 		grown_.notify_all();
 		pause_us(1000);
@@ -230,70 +291,33 @@ bool Server::wait_until(const std::function<bool(std::string_view)> &done,
 	return met();
 }
 
-bool Server::wait_for_size(size_t size, seconds limit)
-{
-	return wait_until(
-		[size](std::string_view out) { return out.size() >= size; },
-		limit);
-}
-
-// Only the bytes that came since the last look are compared.
-bool Server::wait_for(std::string_view expected, seconds limit)
-{
-	size_t checked = 0;
-	bool wrong = false;
-	wait_until(
-		[&](std::string_view out) {
-			size_t upto = std::min(out.size(), expected.size());
-			wrong = wrong
-			        || out.substr(checked, upto - checked)
-			               != expected.substr(checked, upto - checked);
-			checked = upto;
-			return wrong || out.size() >= expected.size();
-		},
-		limit);
-	return !wrong && output() == expected;
-}
-
+// Each byte is compared once, as it comes, so that the wait stays linear in
+// the output, which runs to megabytes.
 bool Server::wait_for_one_of(const std::vector<std::string> &candidates,
                              seconds limit)
 {
+	std::vector<std::string_view> viable(candidates.begin(),
+	                                     candidates.end());
+	const size_t size = candidates.front().size();
+	size_t checked = 0;
 	wait_until(
 		[&](std::string_view out) {
-			return out.size() >= candidates.front().size()
-			       || std::none_of(candidates.begin(), candidates.end(),
-			                       [out](const std::string &candidate) {
-				                       return candidate.starts_with(out);
-			                       });
+			size_t upto = std::min(out.size(), size);
+			std::erase_if(viable, [&](std::string_view lines) {
+				return out.substr(checked, upto - checked)
+				       != lines.substr(checked, upto - checked);
+			});
+			checked = upto;
+			return viable.empty() || out.size() >= size;
 		},
 		limit);
 	return std::find(candidates.begin(), candidates.end(), output())
 	       != candidates.end();
 }
 
-::testing::AssertionResult on_fresh_servers(
-	const std::function<::testing::AssertionResult(Server &server)> &attempt)
+bool Server::wait_for(std::string_view expected, seconds limit)
 {
-	::testing::AssertionResult result = ::testing::AssertionFailure();
-	for (int tried = 1; tried <= kTries; tried++) {
-		Server server;
-		if (auto started = server.start(); !started)
-			return started;
-		if ((result = attempt(server)))
-			return result;
-		std::cerr << "try " << tried << " of " << kTries
-		          << " failed: " << result.message() << "\n";
-	}
-	return result;
-}
-
-static std::string base_two(int code)
-{
-	if (code < 0)
-		return "-" + base_two(-code);
-	if (code < 2)
-		return std::string(1, static_cast<char>('0' + code));
-	return base_two(code / 2) + static_cast<char>('0' + code % 2);
+	return wait_for_one_of({std::string(expected)}, limit);
 }
 
 std::string server_lines(std::string before, const std::string &text)
@@ -358,12 +382,106 @@ bool ends_with_lines_for(std::string_view out, const std::string &text)
 	       << ::testing::PrintToString(expected.substr(from, 80));
 }
 
+std::string printable_text(size_t length, unsigned seed)
+{
+	std::string text;
+	for (size_t i = 0; i < length; i++)
+		text += static_cast<char>(' ' + next_random(seed) % 95);
+	return text;
+}
+
+std::vector<int> random_bits(size_t count, unsigned seed)
+{
+	std::vector<int> bits;
+	for (size_t i = 0; i < count; i++)
+		bits.push_back(next_random(seed) & 1);
+	return bits;
+}
+
 void send_bits(pid_t server, const std::vector<int> &bits)
 {
 	for (int bit : bits) {
 		kill(server, bit ? SIGUSR1 : SIGUSR2);
 		pause_us(1000);
 	}
+}
+
+std::unique_ptr<Started> ServerTest::start_client(const std::string &text)
+{
+	return std::make_unique<Started>(
+		std::vector<std::string>{CLIENT_PATH, std::to_string(server->pid()),
+	                                 text},
+		dir.path());
+}
+
+// The child only signals and sleeps, which is safe in the child of a
+// process with threads.
+::testing::AssertionResult ServerTest::send_from_child(
+	const std::vector<int> &bits, bool paced)
+{
+	pid_t child = fork();
+	if (child == -1)
+		return ::testing::AssertionFailure() << "fork failed";
+	if (child == 0) {
+		if (paced)
+			send_bits(server->pid(), bits);
+		else
+			for (int bit : bits)
+				kill(server->pid(), bit ? SIGUSR1 : SIGUSR2);
+		_exit(0);
+	}
+	int status;
+	if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+		return ::testing::AssertionFailure() << "the sending child failed";
+	return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ServerTest::clients_at_once(
+	const std::vector<std::string> &texts)
+{
+	std::vector<std::unique_ptr<Started>> clients;
+	for (const std::string &text : texts)
+		clients.push_back(start_client(text));
+	for (size_t i = 0; i < texts.size(); i++) {
+		Ended run = clients[i]->finish();
+		if (run.status != 0)
+			return ::testing::AssertionFailure()
+			       << "client " << i << ": status " << run.status;
+		if (auto echo = same_bytes(run.out, client_echo(texts[i])); !echo)
+			return echo << " (client " << i << ")";
+	}
+	const std::vector<std::string> orders = lines_in_any_order(texts);
+	if (server->wait_for_one_of(orders))
+		return ::testing::AssertionSuccess();
+	const std::string out = server->output();
+	return same_bytes(out, closest(out, orders));
+}
+
+::testing::AssertionResult ServerTest::server_ends_with_lines_for(
+	const std::string &text)
+{
+	if (server->wait_until([&](std::string_view out) {
+		    return ends_with_lines_for(out, text);
+	    }))
+		return ::testing::AssertionSuccess();
+	return ::testing::AssertionFailure()
+	       << "the server's last bytes: "
+	       << ::testing::PrintToString(last_bytes(server->output()));
+}
+
+::testing::AssertionResult ServerTest::on_fresh_servers(
+	const std::function<::testing::AssertionResult()> &attempt)
+{
+	::testing::AssertionResult result = attempt();
+	for (int tried = 1; !result && tried < kTries; tried++) {
+		std::cerr << "try " << tried << " of " << kTries
+		          << " failed: " << result.message() << "\n";
+		server = std::make_unique<Server>();
+		if (auto started = server->start(); !started)
+			return started;
+		result = attempt();
+	}
+	return result;
 }
 
 } // namespace programs

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -27,9 +28,14 @@ inline constexpr seconds kLimit{90};
 
 // A long run of signals is tried up to this many times, each on a fresh
 // server: a loaded machine can keep the server off a processor for longer
-// than a pause, and signals that arrive meanwhile merge, which nothing in
-// the protocol can notice. A fault in the programs fails every try.
+// than a pause, and signals do not queue: two of a kind that arrive
+// meanwhile merge and two of different kinds are taken SIGUSR1 first, which
+// nothing in the protocol can notice. A fault in the programs fails every
+// try.
 inline constexpr int kTries = 5;
+
+// What the client prints for a command line it refuses.
+inline const std::string kUsage = "usage: ./client [server pid] [message]\n";
 
 // A fresh directory that only this user may enter, removed with all it
 // holds: the clients' XDG_RUNTIME_DIR, so their turns stay out of the way.
@@ -88,7 +94,6 @@ public:
 	// Whether the output satisfies `done` within the limit.
 	bool wait_until(const std::function<bool(std::string_view)> &done,
 	                seconds limit = kLimit);
-	bool wait_for_size(size_t size, seconds limit = kLimit);
 	// Whether the output grows to `expected`; a wrong byte ends the wait.
 	bool wait_for(std::string_view expected, seconds limit = kLimit);
 	// Whether the output grows to one of `candidates`, all of one size; an
@@ -122,12 +127,43 @@ bool ends_with_lines_for(std::string_view out, const std::string &text);
 ::testing::AssertionResult same_bytes(const std::string &actual,
                                       const std::string &expected);
 
-// Runs `attempt` on a fresh server, up to kTries times.
-::testing::AssertionResult on_fresh_servers(
-	const std::function<::testing::AssertionResult(Server &server)> &attempt);
+// Printable characters from a fixed seed: the same text on every run, and
+// different texts for different seeds.
+std::string printable_text(size_t length, unsigned seed);
+// Bits (each 1 or 0) from a fixed seed, alike.
+std::vector<int> random_bits(size_t count, unsigned seed);
 
 // Sends `bits` (each 1 or 0) from this process, paced as the client paces.
 void send_bits(pid_t server, const std::vector<int> &bits);
+
+// A server started for each test, and clients that send to it.
+class ServerTest : public ::testing::Test {
+protected:
+	void SetUp() override { ASSERT_TRUE(server->start()); }
+
+	// A client that sends `text` to the server.
+	std::unique_ptr<Started> start_client(const std::string &text);
+	// A child process that sends `bits` to the server, paced as the client
+	// paces or as fast as it can, and ends.
+	::testing::AssertionResult send_from_child(const std::vector<int> &bits,
+	                                           bool paced);
+	// Starts a client for each of `texts` at once: each ends with success
+	// and its echo, and the server prints the texts one after another, in
+	// whichever order the clients took their turns.
+	::testing::AssertionResult clients_at_once(
+		const std::vector<std::string> &texts);
+	// Whether the server's output comes to end with the lines for `text`,
+	// whatever it had received before.
+	::testing::AssertionResult server_ends_with_lines_for(
+		const std::string &text);
+	// Runs `attempt` up to kTries times, until it succeeds, each try after
+	// the first on a fresh server.
+	::testing::AssertionResult on_fresh_servers(
+		const std::function<::testing::AssertionResult()> &attempt);
+
+	PrivateDir dir;
+	std::unique_ptr<Server> server = std::make_unique<Server>();
+};
 
 } // namespace programs
 

@@ -37,18 +37,15 @@ protected:
 	{
 		return tmp + "/tarnel-" + std::to_string(geteuid());
 	}
-	// Where take_turn put its file, seen through the directory it was given.
-	bool turn_file_in(const std::string &dir, int server_pid) const
+	// Where take_turn puts its file, seen through the directory it was given.
+	static std::string turn_path(const std::string &dir, int server_pid)
 	{
-		return fs::exists(dir + "/server-" + std::to_string(server_pid)
-		                  + ".turn");
+		return dir + "/server-" + std::to_string(server_pid) + ".turn";
 	}
 	// Whether someone else holds the turn of `server_pid` in `dir`.
 	bool held(const std::string &dir, int server_pid) const
 	{
-		std::string path =
-			dir + "/server-" + std::to_string(server_pid) + ".turn";
-		int fd = open(path.c_str(), O_RDONLY);
+		int fd = open(turn_path(dir, server_pid).c_str(), O_RDONLY);
 		if (fd == -1)
 			return false;
 		bool taken = flock(fd, LOCK_EX | LOCK_NB) == -1 && errno == EWOULDBLOCK;
@@ -65,7 +62,7 @@ TEST_F(Turn, PrivateRuntimeDirectoryIsUsed)
 	ASSERT_NE(dir, -1);
 	int turn = take_turn(dir, 4321);
 	EXPECT_NE(turn, -1);
-	EXPECT_TRUE(turn_file_in(runtime, 4321));
+	EXPECT_TRUE(fs::exists(turn_path(runtime, 4321)));
 	EXPECT_FALSE(fs::exists(users_dir()));
 	close(turn);
 	close(dir);
@@ -94,7 +91,7 @@ TEST_P(TurnFallback, UsesAPrivateDirectoryOfItsOwnInTmp)
 	EXPECT_EQ(st.st_mode & 0777, 0700u);
 	int turn = take_turn(dir, 4321);
 	EXPECT_NE(turn, -1);
-	EXPECT_TRUE(turn_file_in(users_dir(), 4321));
+	EXPECT_TRUE(fs::exists(turn_path(users_dir(), 4321)));
 	close(turn);
 	close(dir);
 }
@@ -141,8 +138,7 @@ TEST_F(Turn, FileInTmpInsteadOfADirectoryIsRefused)
 
 TEST_F(Turn, TurnFileThatOthersMayWriteIsRefused)
 {
-	std::string path = runtime + "/server-4321.turn";
-	int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+	int fd = open(turn_path(runtime, 4321).c_str(), O_CREAT | O_WRONLY, 0600);
 	ASSERT_NE(fd, -1);
 	fchmod(fd, 0666);
 	close(fd);
