@@ -1,0 +1,44 @@
+#ifndef PROCESS_STATE_H
+#define PROCESS_STATE_H
+
+#include <signal.h>
+#include <stddef.h>
+#include <stdint.h>
+
+// What the kernel shows of a process in /proc/<pid>/status, as far as a
+// client needs it: whether the process has ended or is stopped, which
+// signals wait to be delivered to it and which it catches. In each mask
+// bit n - 1 stands for signal n.
+
+typedef struct s_process_state {
+	char state;       // the letter of its State line: R, S, T, Z, ...
+	uint64_t pending; // SigPnd (its thread's) with ShdPnd (the process's)
+	uint64_t caught;  // SigCgt
+} t_process_state;
+
+inline constexpr uint64_t USER_SIGNALS
+	= (uint64_t{1} << (SIGUSR1 - 1)) | (uint64_t{1} << (SIGUSR2 - 1));
+
+// Reads the fields out of the `size` bytes of a status record. False when
+// one of them is missing or malformed.
+[[nodiscard]] bool parse_process_state(const char *record, size_t size,
+                                       t_process_state *state) noexcept;
+
+// Reads the record anew from the descriptor of an open status file. False
+// with errno set when it cannot be read: ESRCH once the process is gone,
+// EINVAL when the record lacks a field.
+[[nodiscard]] bool read_process_state(int fd, t_process_state *state) noexcept;
+
+// A zombie has ended too: it takes no more signals.
+[[nodiscard]] inline bool has_ended(const t_process_state *s) noexcept
+{
+	return s->state == 'Z' || s->state == 'X';
+}
+
+// Stopped by a signal (Ctrl-Z, SIGSTOP) or by a debugger.
+[[nodiscard]] inline bool is_stopped(const t_process_state *s) noexcept
+{
+	return s->state == 'T' || s->state == 't';
+}
+
+#endif

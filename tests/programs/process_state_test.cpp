@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "process_state.h"
+
+namespace {
+
+// A record as the kernel writes it, with the lines a client reads.
+std::string record(const std::string &state, const std::string &thread,
+                   const std::string &shared, const std::string &caught)
+{
+	return "Name:\tserver\nUmask:\t0022\nState:\t" + state
+	       + "\nTgid:\t42\nPid:\t42\nSigQ:\t0/96333\nSigPnd:\t" + thread
+	       + "\nShdPnd:\t" + shared + "\nSigBlk:\t0000000000000000\n"
+	       + "SigIgn:\t0000000000000000\nSigCgt:\t" + caught
+	       + "\nCapInh:\t0000000000000000\n";
+}
+
+const std::string kNone = "0000000000000000";
+const std::string kUser = "0000000000000a00"; // SIGUSR1 and SIGUSR2
+
+struct Parsed {
+	const char *name;
+	std::string text;
+	char state;
+	uint64_t pending;
+	uint64_t caught;
+};
+
+void PrintTo(const Parsed &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+class ParseRecord : public ::testing::TestWithParam<Parsed> {};
+
+TEST_P(ParseRecord, ReadsStateAndBothPendingSetsAndTheCaughtOnes)
+{
+	t_process_state got{};
+	ASSERT_TRUE(parse_process_state(GetParam().text.data(),
+	                                GetParam().text.size(), &got));
+	EXPECT_EQ(got.state, GetParam().state);
+	EXPECT_EQ(got.pending, GetParam().pending);
+	EXPECT_EQ(got.caught, GetParam().caught);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	ProcessState, ParseRecord,
+	::testing::Values(
+		Parsed{"Idle", record("R (running)", kNone, kNone, kUser), 'R', 0,
+	               USER_SIGNALS},
+		// kill() leaves a signal pending for the process, not a thread.
+		Parsed{"SharedPending", record("S (sleeping)", kNone, kUser, kUser),
+	               'S', USER_SIGNALS, USER_SIGNALS},
+		Parsed{"ThreadPending", record("R (running)", "0000000000000200", kNone, kNone),
+	               'R', uint64_t{1} << (SIGUSR1 - 1), 0},
+		Parsed{"Stopped", record("T (stopped)", kNone, kNone, kUser), 'T', 0,
+	               USER_SIGNALS},
+		Parsed{"HighestSignal", record("Z (zombie)", "8000000000000000", kNone,
+	                                       "ffffffffffffffff"),
+	               'Z', uint64_t{1} << 63, ~uint64_t{0}}),
+	[](const ::testing::TestParamInfo<Parsed> &info) {
+		return std::string(info.param.name);
+	});
+
+struct Broken {
+	const char *name;
+	std::string text;
+};
+
+void PrintTo(const Broken &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+class RefuseRecord : public ::testing::TestWithParam<Broken> {};
+
+TEST_P(RefuseRecord, MissingOrMalformedFieldsAreRefused)
+{
+	t_process_state got{};
+	EXPECT_FALSE(parse_process_state(GetParam().text.data(),
+	                                 GetParam().text.size(), &got));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	ProcessState, RefuseRecord,
+	::testing::Values(
+		Broken{"Empty", ""},
+		Broken{"NoShdPnd", "State:\tR\nSigPnd:\t" + kNone + "\nSigCgt:\t" + kNone + "\n"},
+		Broken{"ShortMask", record("R (running)", "0a00", kNone, kUser)},
+		Broken{"UpperCaseDigit", record("R (running)", kNone, kNone, "0000000000000A00")},
+		// A field name must begin its line: "XSigCgt" is not SigCgt.
+		Broken{"NameInsideALine", "Name:\tx\nState:\tR\nSigPnd:\t" + kNone
+	                                  + "\nShdPnd:\t" + kNone + "\nXSigCgt:\t" + kUser + "\n"},
+		// Cut off in the middle of the mask, as a short read would leave it.
+		Broken{"CutShort", [] {
+			       std::string whole = record("R (running)", kNone, kNone, kUser);
+			       return whole.substr(0, whole.find("SigCgt") + 12);
+		       }()}),
+	[](const ::testing::TestParamInfo<Broken> &info) {
+		return std::string(info.param.name);
+	});
+
+// The descriptor is read anew each time, from its start.
+TEST(ProcessState, ReadingAgainSeesTheRecordAsItIsNow)
+{
+	pid_t child = fork();
+	ASSERT_NE(child, -1);
+	if (child == 0) {
+		for (;;)
+			pause();
+	}
+	std::string path = "/proc/" + std::to_string(child) + "/status";
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	ASSERT_NE(fd, -1);
+	t_process_state got{};
+	ASSERT_TRUE(read_process_state(fd, &got));
+	EXPECT_FALSE(is_stopped(&got));
+	kill(child, SIGSTOP);
+	while (read_process_state(fd, &got) && !is_stopped(&got))
+		usleep(1000);
+	EXPECT_TRUE(is_stopped(&got));
+	kill(child, SIGKILL);
+	waitpid(child, nullptr, 0);
+	EXPECT_FALSE(read_process_state(fd, &got));
+	EXPECT_EQ(errno, ESRCH);
+	close(fd);
+}
+
+} // namespace
