@@ -1,5 +1,6 @@
 // Preloaded into the client by the benchmark (LD_PRELOAD) to time its
-// pauses from the inside, without tracing it: every kill() is stamped with
+// pauses from the inside, without tracing it: every kill() that sends a
+// signal (not the probe of signal 0) is stamped with
 // CLOCK_MONOTONIC on entry and on return, and the process's exit is stamped
 // last. A pause is then the time from a kill's return to the next kill's
 // entry, or to the exit after the last one. The stamps go to the file named
@@ -56,7 +57,8 @@ extern "C" int kill(pid_t pid, int sig)
 	int64_t entry = now();
 	int result = real(pid, sig);
 
-	record(entry, now());
+	if (sig != 0)
+		record(entry, now());
 	return result;
 }
 

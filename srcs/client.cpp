@@ -3,12 +3,12 @@
 #include <string.h>
 #include <sys/prctl.h>
 
+#include <string>
+
 #include "read_pid.h"
+#include "server_link.h"
 #include "tarnel.h"
 #include "turn.h"
-
-static constexpr long kPauseNs = 300'000;
-static constexpr long kSpinNs = 120'000;
 
 static int usage(void)
 {
@@ -22,37 +22,51 @@ static void put_text_fd(const char *text, int fd)
 		zal_putchar_fd(*text, fd);
 }
 
-// One line on standard error: what went wrong, with which process, and why.
-static void report(const char *what, int server_pid, int error)
+// One line on standard error: "client: <what> <pid><why>".
+static void report(const char *what, int server_pid, const char *why)
 {
 	put_text_fd("client: ", 2);
 	put_text_fd(what, 2);
 	zal_putnbr_fd(server_pid, 2);
-	put_text_fd(": ", 2);
-	put_text_fd(strerror(error), 2);
+	put_text_fd(why, 2);
 	zal_putchar_fd('\n', 2);
 }
 
-// Waits until the monotonic clock reaches deadline. The kernel wakes a
-// sleeper some tens of microseconds late even with the lowered timer slack,
-// so the last stretch is spent polling the clock instead of sleeping.
-static void wait_until(long deadline)
+static void report_errno(const char *what, int server_pid, int error)
 {
-	long wake = deadline - kSpinNs;
-
-	if (wake > monotonic_ns()) {
-		struct timespec at = {wake / SECOND_NS, wake % SECOND_NS};
-		while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR)
-			;
-	}
-	while (monotonic_ns() < deadline)
-		;
+	std::string why = std::string(": ") + strerror(error);
+	report(what, server_pid, why.c_str());
 }
 
-// Each signal waits out the pause that follows the one before: *next_signal
-// is 300 µs after that signal was sent, so the echo written in between is
-// part of the pause instead of being added to it.
-static int send_char(int server_pid, char c, long *next_signal)
+// The link's failures end the client with status 1; LINK_UNWATCHED only
+// warns. Returns whether sending may go on.
+static bool usable(t_link_result result, int server_pid)
+{
+	int error = errno;
+
+	switch (result) {
+	case LINK_OK:
+		return true;
+	case LINK_UNWATCHED:
+		report_errno("sending with plain pauses: cannot read the state of process ",
+		             server_pid, error);
+		return true;
+	case LINK_CANNOT_SIGNAL:
+		report_errno("cannot signal process ", server_pid, error);
+		return false;
+	case LINK_NOT_A_SERVER:
+		report("process ", server_pid,
+		       " is not a server: it does not catch SIGUSR1 and SIGUSR2");
+		return false;
+	case LINK_ENDED:
+		report("process ", server_pid, " has ended");
+		return false;
+	}
+	return false;
+}
+
+// Each bit digit is echoed just before its signal goes out.
+static bool send_char(t_server_link *link, char c)
 {
 	zal_printf("%c %i ", c, c);
 	zal_putnbrbase(c, "01");
@@ -60,27 +74,19 @@ static int send_char(int server_pid, char c, long *next_signal)
 	for (int mask = 64; mask > 0; mask /= 2) {
 		int bit = (c & mask) != 0;
 		zal_putnbr(bit);
-		wait_until(*next_signal);
-		if (kill(server_pid, bit ? SIGUSR1 : SIGUSR2) == -1) {
-			report("cannot signal process ", server_pid, errno);
-			return 1;
-		}
-		*next_signal = monotonic_ns() + kPauseNs;
+		if (!usable(link_send(link, bit ? SIGUSR1 : SIGUSR2), link->pid))
+			return false;
 	}
-	return 0;
+	return true;
 }
 
-// Returns the exit status: 1 once a signal cannot be sent. The pause after
-// the last signal is kept too.
-static int send_message(int server_pid, const char *msg)
+// Returns the exit status: 0 once the server has taken every signal.
+static int send_message(t_server_link *link, const char *msg)
 {
-	long next_signal = 0;
-
 	for (; *msg != '\0'; msg++)
-		if (send_char(server_pid, *msg, &next_signal) != 0)
+		if (!send_char(link, *msg))
 			return 1;
-	wait_until(next_signal);
-	return 0;
+	return usable(link_close(link), link->pid) ? 0 : 1;
 }
 
 // Blocks, silently, while another client of this user sends to the same
@@ -92,7 +98,7 @@ static void wait_for_turn(int server_pid)
 	int turn = dir == -1 ? -1 : take_turn(dir, server_pid);
 
 	if (turn == -1)
-		report("sending without a turn to process ", server_pid, errno);
+		report_errno("sending without a turn to process ", server_pid, errno);
 	if (dir != -1)
 		close(dir);
 }
@@ -105,6 +111,9 @@ int main(int ac, char **av)
 	if (server_pid == 0)
 		return usage();
 	prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+	t_server_link link;
+	if (!usable(link_open(&link, server_pid), server_pid))
+		return 1;
 	wait_for_turn(server_pid);
-	return send_message(server_pid, av[2]);
+	return send_message(&link, av[2]);
 }

@@ -2,6 +2,7 @@
 
 #include "programs.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,14 +56,71 @@ pid_t gone_pid()
 	return child;
 }
 
-TEST_F(ClientArgs, MissingProcessStopsWithOneLineAndStatusOne)
+TEST_F(ClientArgs, MissingProcessIsRefusedBeforeAnyEcho)
 {
 	pid_t pid = gone_pid();
 	Ended run = client({std::to_string(pid), "Hi"});
 	EXPECT_EQ(run.status, 1);
-	EXPECT_EQ(run.out, "H 72 1001000\n1");
+	EXPECT_EQ(run.out, "");
 	EXPECT_EQ(run.err, "client: cannot signal process " + std::to_string(pid)
 	                       + ": No such process\n");
 }
+
+struct Target {
+	const char *name;
+	void (*usr1)(int); // SIG_DFL, SIG_IGN or a handler
+	void (*usr2)(int);
+};
+
+void PrintTo(const Target &t, std::ostream *os)
+{
+	*os << t.name;
+}
+
+// Any signal that reached the target would end it.
+void end_on_signal(int)
+{
+	_exit(3);
+}
+
+class NoServer : public ClientArgs,
+                 public ::testing::WithParamInterface<Target> {};
+
+TEST_P(NoServer, IsRefusedUnsignalledAndLeftRunning)
+{
+	int ready[2];
+	ASSERT_EQ(pipe(ready), 0);
+	pid_t target = fork();
+	ASSERT_NE(target, -1);
+	if (target == 0) {
+		signal(SIGUSR1, GetParam().usr1);
+		signal(SIGUSR2, GetParam().usr2);
+		close(ready[1]);
+		for (;;)
+			pause();
+	}
+	close(ready[1]);
+	char none;
+	ASSERT_EQ(read(ready[0], &none, 1), 0); // its dispositions are set
+	close(ready[0]);
+	Ended run = client({std::to_string(target), "Hi"});
+	EXPECT_EQ(run.status, 1);
+	EXPECT_EQ(run.out, "");
+	EXPECT_EQ(run.err, "client: process " + std::to_string(target)
+	                       + " is not a server: it does not catch SIGUSR1 and SIGUSR2\n");
+	EXPECT_EQ(waitpid(target, nullptr, WNOHANG), 0) << "the target ended";
+	kill(target, SIGKILL);
+	waitpid(target, nullptr, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	ClientArgs, NoServer,
+	::testing::Values(Target{"DefaultActions", SIG_DFL, SIG_DFL},
+	                  Target{"IgnoresBoth", SIG_IGN, SIG_IGN},
+	                  Target{"CatchesOnlySigusr1", end_on_signal, SIG_DFL},
+	                  Target{"CatchesOnlySigusr2", SIG_IGN, end_on_signal}),
+	[](const ::testing::TestParamInfo<Target> &info) {
+		return std::string(info.param.name);
+	});
 
 } // namespace

@@ -141,12 +141,7 @@ TEST_F(Programs, ProcessIdThatWouldWrapIsRefused)
 // falls far behind the client and must catch up without losing a bit.
 TEST_F(Programs, LongTextArrivesIntactThroughAPipe)
 {
-	const std::string text = printable_text(2000, 12345);
-	// A try on a fresh server expects its own lines only.
-	EXPECT_TRUE(on_fresh_servers([&] {
-		expected.clear();
-		return arrives_intact("", text);
-	}));
+	EXPECT_TRUE(arrives_intact("", printable_text(2000, 12345)));
 }
 
 TEST_F(Programs, SenderThatStopsAfterThreeBitsDisturbsNoOne)
@@ -160,15 +155,44 @@ TEST_F(Programs, BurstWithoutPausesLeavesTheNextClientIntact)
 {
 	const std::vector<int> bits = random_bits(5000, 7);
 	const std::string text = "still intact after the burst";
-	EXPECT_TRUE(on_fresh_servers([&]() -> ::testing::AssertionResult {
-		if (auto sent = send_from_child(bits, false); !sent)
-			return sent;
-		Ended run = send(text);
-		if (run.status != 0)
-			return ::testing::AssertionFailure() << "status " << run.status;
-		return server_ends_with_lines_for(text);
-	}));
+	ASSERT_TRUE(send_from_child(bits, false));
+	EXPECT_EQ(send(text).status, 0);
+	EXPECT_TRUE(server_ends_with_lines_for(text));
 }
+
+struct Ending {
+	const char *name;
+	bool reaped; // else a zombie that its parent has not yet waited for
+};
+
+void PrintTo(const Ending &e, std::ostream *os)
+{
+	*os << e.name;
+}
+
+class ServerEnds : public Programs,
+                   public ::testing::WithParamInterface<Ending> {};
+
+// The text would take minutes; the client notices the end at its next
+// signal instead of sending on into the void.
+TEST_P(ServerEnds, WhileAClientSendsAndTheClientStopsWithStatusOne)
+{
+	std::unique_ptr<Started> client = start_client(printable_text(50'000, 5));
+	ASSERT_TRUE(server->wait_until(
+		[](std::string_view out) { return out.find('\n') != out.npos; }));
+	const std::string pid = std::to_string(server->pid());
+	server->kill_now(GetParam().reaped);
+	Ended run = client->finish();
+	EXPECT_EQ(run.status, 1);
+	EXPECT_EQ(run.err, "client: process " + pid + " has ended\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Programs, ServerEnds,
+	::testing::Values(Ending{"Reaped", true}, Ending{"Zombie", false}),
+	[](const ::testing::TestParamInfo<Ending> &info) {
+		return std::string(info.param.name);
+	});
 
 class TogetherClients : public ServerTest,
                         public ::testing::WithParamInterface<int> {};
@@ -184,7 +208,7 @@ TEST_P(TogetherClients, TakeTurnsAndArriveWhole)
 		"and the fourth, last of them all"};
 	const std::vector<std::string> texts(all.begin(),
 	                                     all.begin() + GetParam());
-	EXPECT_TRUE(on_fresh_servers([&] { return clients_at_once(texts); }));
+	EXPECT_TRUE(clients_at_once(texts));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TogetherClients, ::testing::Values(2, 4));

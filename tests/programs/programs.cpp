@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 
 extern char **environ;
 
@@ -272,6 +272,15 @@ void Server::collect()
 	grown_.notify_all();
 }
 
+void Server::kill_now(bool reap)
+{
+	kill(pid_, SIGKILL);
+	if (reap) {
+		waitpid(pid_, nullptr, 0);
+		pid_ = -1;
+	}
+}
+
 std::string Server::output() const
 {
 	std::lock_guard<std::mutex> hold(lock_);
@@ -406,12 +415,74 @@ void send_bits(pid_t server, const std::vector<int> &bits)
 	}
 }
 
+cpu_set_t two_cpus()
+{
+	cpu_set_t allowed, chosen;
+	CPU_ZERO(&chosen);
+	sched_getaffinity(0, sizeof allowed, &allowed);
+	for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; cpu++)
+		if (CPU_ISSET(cpu, &allowed)) {
+			CPU_SET(cpu, &chosen);
+			taken++;
+		}
+	return chosen;
+}
+
+BusyProcesses::BusyProcesses(int count, const cpu_set_t &cpus)
+{
+	for (int i = 0; i < count; i++) {
+		pid_t pid = fork();
+		if (pid == 0) {
+			sched_setaffinity(0, sizeof cpus, &cpus);
+			for (;;)
+				;
+		}
+		pids_.push_back(pid);
+	}
+}
+
+BusyProcesses::~BusyProcesses()
+{
+	for (pid_t pid : pids_)
+		if (pid > 0) {
+			kill(pid, SIGKILL);
+			waitpid(pid, nullptr, 0);
+		}
+}
+
+StopAndGo::StopAndGo(pid_t pid, std::chrono::milliseconds stopped,
+                     std::chrono::milliseconds period)
+{
+	thread_ = std::thread([this, pid, stopped, period] {
+		std::unique_lock<std::mutex> hold(lock_);
+		while (!end_) {
+			kill(pid, SIGSTOP);
+			ended_.wait_for(hold, stopped);
+			kill(pid, SIGCONT);
+			ended_.wait_for(hold, period - stopped, [this] { return end_; });
+		}
+	});
+}
+
+StopAndGo::~StopAndGo()
+{
+	{
+		std::lock_guard<std::mutex> hold(lock_);
+		end_ = true;
+	}
+	ended_.notify_all();
+	thread_.join();
+}
+
 std::unique_ptr<Started> ServerTest::start_client(const std::string &text)
 {
-	return std::make_unique<Started>(
+	auto client = std::make_unique<Started>(
 		std::vector<std::string>{CLIENT_PATH, std::to_string(server->pid()),
 	                                 text},
 		dir.path());
+	if (held_to)
+		sched_setaffinity(client->pid(), sizeof *held_to, &*held_to);
+	return client;
 }
 
 // The child only signals and sleeps, which is safe in the child of a
@@ -469,19 +540,10 @@ std::unique_ptr<Started> ServerTest::start_client(const std::string &text)
 	       << ::testing::PrintToString(last_bytes(server->output()));
 }
 
-::testing::AssertionResult ServerTest::on_fresh_servers(
-	const std::function<::testing::AssertionResult()> &attempt)
+void ServerTest::hold_to(const cpu_set_t &cpus)
 {
-	::testing::AssertionResult result = attempt();
-	for (int tried = 1; !result && tried < kTries; tried++) {
-		std::cerr << "try " << tried << " of " << kTries
-		          << " failed: " << result.message() << "\n";
-		server = std::make_unique<Server>();
-		if (auto started = server->start(); !started)
-			return started;
-		result = attempt();
-	}
-	return result;
+	held_to = cpus;
+	sched_setaffinity(server->pid(), sizeof cpus, &cpus);
 }
 
 } // namespace programs

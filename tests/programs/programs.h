@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,14 +27,6 @@ using std::chrono::seconds;
 
 // Generous: a loaded machine may run the programs many times slower.
 inline constexpr seconds kLimit{90};
-
-// A long run of signals is tried up to this many times, each on a fresh
-// server: a loaded machine can keep the server off a processor for longer
-// than a pause, and signals do not queue: two of a kind that arrive
-// meanwhile merge and two of different kinds are taken SIGUSR1 first, which
-// nothing in the protocol can notice. A fault in the programs fails every
-// try.
-inline constexpr int kTries = 5;
 
 // What the client prints for a command line it refuses.
 inline const std::string kUsage = "usage: ./client [server pid] [message]\n";
@@ -71,6 +65,7 @@ public:
 	// Waits for the end; a program that outlives the limit is killed and
 	// reported with status -1.
 	Ended finish(seconds limit = kLimit);
+	[[nodiscard]] pid_t pid() const { return pid_; }
 
 private:
 	pid_t pid_ = -1;
@@ -89,6 +84,8 @@ public:
 	// Starts it and reads its process id line.
 	::testing::AssertionResult start();
 	[[nodiscard]] pid_t pid() const { return pid_; }
+	// Kills it; unless `reap`, it stays a zombie until the destructor.
+	void kill_now(bool reap);
 	// Everything it wrote after its process id line.
 	[[nodiscard]] std::string output() const;
 	// Whether the output satisfies `done` within the limit.
@@ -136,6 +133,38 @@ std::vector<int> random_bits(size_t count, unsigned seed);
 // Sends `bits` (each 1 or 0) from this process, paced as the client paces.
 void send_bits(pid_t server, const std::vector<int> &bits);
 
+// The first two of the processors this test may use (one if it has one).
+cpu_set_t two_cpus();
+
+// Processes that spin on `cpus` for as long as this lives.
+class BusyProcesses {
+public:
+	BusyProcesses(int count, const cpu_set_t &cpus);
+	~BusyProcesses();
+	BusyProcesses(const BusyProcesses &) = delete;
+	BusyProcesses &operator=(const BusyProcesses &) = delete;
+
+private:
+	std::vector<pid_t> pids_;
+};
+
+// Stops `pid` for `stopped` in every `period`, as a user's Ctrl-Z and
+// `fg` would, for as long as this lives; it is left running.
+class StopAndGo {
+public:
+	StopAndGo(pid_t pid, std::chrono::milliseconds stopped,
+	          std::chrono::milliseconds period);
+	~StopAndGo();
+	StopAndGo(const StopAndGo &) = delete;
+	StopAndGo &operator=(const StopAndGo &) = delete;
+
+private:
+	std::mutex lock_;
+	std::condition_variable ended_;
+	bool end_ = false;
+	std::thread thread_;
+};
+
 // A server started for each test, and clients that send to it.
 class ServerTest : public ::testing::Test {
 protected:
@@ -156,12 +185,11 @@ protected:
 	// whatever it had received before.
 	::testing::AssertionResult server_ends_with_lines_for(
 		const std::string &text);
-	// Runs `attempt` up to kTries times, until it succeeds, each try after
-	// the first on a fresh server.
-	::testing::AssertionResult on_fresh_servers(
-		const std::function<::testing::AssertionResult()> &attempt);
+	// Holds the server, and every client started after, to `cpus`.
+	void hold_to(const cpu_set_t &cpus);
 
 	PrivateDir dir;
+	std::optional<cpu_set_t> held_to;
 	std::unique_ptr<Server> server = std::make_unique<Server>();
 };
 

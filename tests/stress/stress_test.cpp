@@ -1,31 +1,14 @@
 // The real server under load: long texts from clients that all start at
-// once, and a flood of bits from a sender that does not pause.
+// once, a flood of bits from a sender that does not pause, a server that is
+// stopped again and again, and two processors shared with busy processes.
 
 #include "programs.h"
 
-#include <signal.h>
-
 #include <chrono>
-#include <fstream>
-#include <thread>
 
 using namespace programs;
 
 namespace {
-
-// Whether SIGUSR1 or SIGUSR2 is still pending for `pid`: one of the same
-// kind sent now would merge with it.
-bool user_signal_pending(pid_t pid)
-{
-	const unsigned long user = (1UL << (SIGUSR1 - 1)) | (1UL << (SIGUSR2 - 1));
-	std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-	std::string line;
-	while (std::getline(status, line))
-		if ((line.starts_with("SigPnd:") || line.starts_with("ShdPnd:"))
-		    && (std::stoul(line.substr(7), nullptr, 16) & user) != 0)
-			return true;
-	return false;
-}
 
 using Stress = ServerTest;
 
@@ -36,35 +19,56 @@ TEST_F(Stress, FourClientsAtOnceEachArriveWholeAndInOrder)
 	std::vector<std::string> texts;
 	for (unsigned seed = 1; seed <= 4; seed++)
 		texts.push_back(printable_text(500, seed));
-	EXPECT_TRUE(on_fresh_servers([&] { return clients_at_once(texts); }));
+	EXPECT_TRUE(clients_at_once(texts));
+}
+
+// Signals sent to a stopped process wait for it, and one more of a kind
+// would merge: the client waits for each to be taken, however long.
+TEST_F(Stress, ServerStoppedAgainAndAgainReceivesALongTextWhole)
+{
+	const std::string text = printable_text(500, 8);
+	{
+		StopAndGo stops(server->pid(), std::chrono::milliseconds(20),
+		                std::chrono::milliseconds(100));
+		Ended run = start_client(text)->finish();
+		EXPECT_EQ(run.status, 0);
+		EXPECT_EQ(run.err, "");
+	}
+	EXPECT_TRUE(server->wait_for(server_lines("", text)));
+}
+
+// Server, client and busy processes share two processors, so the server is
+// often kept waiting for one far longer than a pause.
+TEST_F(Stress, TextArrivesWholeOnTwoCpusBesideBusyProcesses)
+{
+	const std::string text = printable_text(400, 9);
+	hold_to(two_cpus());
+	BusyProcesses busy(3, *held_to);
+	EXPECT_EQ(start_client(text)->finish().status, 0);
+	EXPECT_TRUE(server->wait_for(server_lines("", text)));
+}
+
+TEST_F(Stress, ClientsAtOnceOnTwoCpusEachArriveWhole)
+{
+	std::vector<std::string> texts;
+	for (unsigned seed = 11; seed <= 14; seed++)
+		texts.push_back(printable_text(200, seed));
+	hold_to(two_cpus());
+	EXPECT_TRUE(clients_at_once(texts));
 }
 
 // Most of the flood merges in the server's pending signals and what gets
-// through makes characters of its own; once the sender is gone and its
-// signals have been taken, the next client's lines follow whole.
+// through makes characters of its own; the next client waits for the
+// flood's last signals to be taken, and its lines follow whole.
 TEST_F(Stress, FloodOfBitsLeavesTheNextClientIntact)
 {
 	const std::vector<int> bits = random_bits(10'000, 2024);
 	const std::string text = printable_text(300, 99);
-	EXPECT_TRUE(on_fresh_servers([&]() -> ::testing::AssertionResult {
-		if (auto sent = send_from_child(bits, false); !sent)
-			return sent;
-
-		auto deadline = std::chrono::steady_clock::now() + kLimit;
-		while (user_signal_pending(server->pid())) {
-			if (std::chrono::steady_clock::now() > deadline)
-				return ::testing::AssertionFailure()
-				       << "the server never took the flood's last signals";
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-
-		Ended run = start_client(text)->finish();
-		if (run.status != 0)
-			return ::testing::AssertionFailure() << "status " << run.status;
-		if (auto echo = same_bytes(run.out, client_echo(text)); !echo)
-			return echo;
-		return server_ends_with_lines_for(text);
-	}));
+	ASSERT_TRUE(send_from_child(bits, false));
+	Ended run = start_client(text)->finish();
+	EXPECT_EQ(run.status, 0);
+	EXPECT_TRUE(same_bytes(run.out, client_echo(text)));
+	EXPECT_TRUE(server_ends_with_lines_for(text));
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+#ifndef SERVER_LINK_H
+#define SERVER_LINK_H
+
+// A client's side of the channel to one server. Standard signals do not
+// queue: one sent while another of its kind is still pending merges with
+// it, and a SIGUSR1 overtakes a pending SIGUSR2. So each signal goes out
+// at least a pause after the one before it, and only once the kernel shows
+// in the server's /proc status record that neither user signal is pending
+// there any more: however long the server is kept from a processor, or
+// stopped, every signal is taken whole and in order. Where that record
+// cannot be read the pauses alone pace the signals.
+
+inline constexpr long PAUSE_NS = 300'000;
+
+typedef enum e_link_result {
+	LINK_OK,
+	LINK_UNWATCHED,     // opened, but paced by the pauses alone (errno: why)
+	LINK_CANNOT_SIGNAL, // kill() refuses it; errno says why
+	LINK_NOT_A_SERVER,  // it does not catch both SIGUSR1 and SIGUSR2
+	LINK_ENDED          // it has ended, or is a zombie
+} t_link_result;
+
+typedef struct s_server_link {
+	int pid;
+	int record;       // its /proc status, open; -1 when unwatched
+	long next_signal; // the end of the pause after the last signal
+	long wake_ahead;  // how long before a deadline the client wakes
+} t_server_link;
+
+// Checks, without sending anything, that `pid` is a process this client may
+// signal and that it catches both signals, and opens its record. LINK_OK or
+// LINK_UNWATCHED leave the link open.
+[[nodiscard]] t_link_result link_open(t_server_link *link, int pid);
+
+// Waits out the pause after the last signal and until the server has taken
+// it, then sends `signum`.
+[[nodiscard]] t_link_result link_send(t_server_link *link, int signum);
+
+// Waits out the pause after the last signal and until the server has taken
+// it, then closes the link: on LINK_OK every signal has reached the server.
+[[nodiscard]] t_link_result link_close(t_server_link *link);
+
+#endif

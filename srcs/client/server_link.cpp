@@ -1,0 +1,131 @@
+#include "server_link.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "process_state.h"
+#include "tarnel.h"
+
+// While a signal is still pending the client looks again after a short
+// sleep, which also lets a server that shares its processor run; a stopped
+// server may stay so for long, and is looked at less often. Either way a
+// server that ends is noticed well within a second.
+static constexpr long kRunningStepNs = 50'000;
+static constexpr long kStoppedStepNs = 10'000'000;
+
+// wake_ahead starts here and learns how late the kernel wakes this client,
+// plus the look at the record, so that it wakes just early enough to meet
+// each deadline after a spin of a few microseconds.
+static constexpr long kFirstAheadNs = 50'000;
+static constexpr long kSpinNs = 5'000;
+static constexpr long kMostAheadNs = 150'000;
+
+static void sleep_until(long at)
+{
+	struct timespec when = {at / SECOND_NS, at % SECOND_NS};
+
+	while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr)
+	       == EINTR)
+		;
+}
+
+static t_link_result unwatch(t_server_link *link, t_link_result result)
+{
+	int saved = errno;
+
+	if (link->record != -1)
+		close(link->record);
+	link->record = -1;
+	errno = saved;
+	return result;
+}
+
+static t_link_result lost(void)
+{
+	return errno == ESRCH ? LINK_ENDED : LINK_CANNOT_SIGNAL;
+}
+
+// One look at the record. *step is 0 once neither user signal is pending
+// there, else how long to sleep before the next look.
+static t_link_result look(const t_server_link *link, long *step)
+{
+	t_process_state state;
+
+	*step = 0;
+	if (link->record == -1)
+		return LINK_OK;
+	if (!read_process_state(link->record, &state))
+		return lost();
+	if (has_ended(&state))
+		return LINK_ENDED;
+	if ((state.pending & USER_SIGNALS) != 0)
+		*step = is_stopped(&state) ? kStoppedStepNs : kRunningStepNs;
+	return LINK_OK;
+}
+
+// Sleeps to shortly before the deadline and looks at the record there, so
+// that on an idle machine the look costs the pace nothing, then spins the
+// rest. Only a look that found the way clear teaches wake_ahead: a wait for
+// a slow server says nothing of how late the kernel wakes this client.
+static t_link_result wait_to_signal(t_server_link *link)
+{
+	long wake = link->next_signal - link->wake_ahead;
+	bool sleeps = wake > monotonic_ns();
+	long step;
+
+	if (sleeps)
+		sleep_until(wake);
+	t_link_result seen = look(link, &step);
+	if (sleeps && seen == LINK_OK && step == 0) {
+		long needed = std::min(monotonic_ns() - wake, kMostAheadNs) + kSpinNs;
+		link->wake_ahead += (needed - link->wake_ahead) / 8;
+	}
+	while (seen == LINK_OK && step != 0) {
+		sleep_until(monotonic_ns() + step);
+		seen = look(link, &step);
+	}
+	if (seen != LINK_OK)
+		return seen;
+	while (monotonic_ns() < link->next_signal)
+		;
+	return LINK_OK;
+}
+
+t_link_result link_open(t_server_link *link, int pid)
+{
+	*link = {pid, -1, 0, kFirstAheadNs};
+	if (kill(pid, 0) == -1)
+		return LINK_CANNOT_SIGNAL;
+	std::string path = "/proc/" + std::to_string(pid) + "/status";
+	link->record = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	t_process_state state;
+	if (link->record == -1 || !read_process_state(link->record, &state))
+		return unwatch(link, LINK_UNWATCHED);
+	if (has_ended(&state))
+		return unwatch(link, LINK_ENDED);
+	if ((state.caught & USER_SIGNALS) != USER_SIGNALS)
+		return unwatch(link, LINK_NOT_A_SERVER);
+	return LINK_OK;
+}
+
+t_link_result link_send(t_server_link *link, int signum)
+{
+	t_link_result ready = wait_to_signal(link);
+
+	if (ready != LINK_OK)
+		return ready;
+	if (kill(link->pid, signum) == -1)
+		return lost();
+	link->next_signal = monotonic_ns() + PAUSE_NS;
+	return LINK_OK;
+}
+
+t_link_result link_close(t_server_link *link)
+{
+	return unwatch(link, wait_to_signal(link));
+}
