@@ -2,6 +2,11 @@
 
 #include "programs.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 using namespace programs;
 
 namespace {
@@ -123,6 +128,47 @@ TEST_F(Programs, ProcessIdIsReadAsZalAtoiReadsIt)
 		before += "x";
 	}
 	EXPECT_TRUE(server_wrote(expected));
+}
+
+// Writes `text` to the file at `path`; safe in a forked child.
+bool put(const char *path, const std::string &text)
+{
+	int fd = open(path, O_WRONLY);
+	bool put = fd != -1
+	           && write(fd, text.data(), text.size())
+	                      == static_cast<ssize_t>(text.size());
+	if (fd != -1)
+		close(fd);
+	return put;
+}
+
+// An empty tmpfs over /proc, in a mount namespace of the client's own,
+// shows it nothing of the server. Only root, or a user who may create user
+// namespaces, can make one: anyone else sees the child end with 126.
+TEST_F(Programs, WithoutProcTheClientWarnsAndSendsWithPlainPauses)
+{
+	const std::string self = std::to_string(geteuid());
+	const std::string map = self + " " + self + " 1";
+	auto hide_proc = [&map] {
+		bool own_namespace
+			= unshare(CLONE_NEWNS) == 0
+			  || (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0
+			      && put("/proc/self/setgroups", "deny")
+			      && put("/proc/self/uid_map", map));
+		if (!own_namespace
+		    || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == -1
+		    || mount("none", "/proc", "tmpfs", 0, nullptr) == -1)
+			_exit(126);
+	};
+	const std::string pid = std::to_string(server->pid());
+	Ended run = Started({CLIENT_PATH, pid, "Hi"}, dir.path(), hide_proc).finish();
+	if (run.status == 126)
+		GTEST_SKIP() << "no mount namespace can be made here";
+	EXPECT_EQ(run.status, 0);
+	EXPECT_EQ(run.err, "client: sending with plain pauses: cannot read the state of process "
+	                       + pid + ": No such file or directory\n");
+	EXPECT_EQ(run.out, client_echo("Hi"));
+	EXPECT_TRUE(server_wrote(server_lines("", "Hi")));
 }
 
 // zal_atoi would read these as the server's own id.

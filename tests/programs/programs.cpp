@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -42,21 +41,21 @@ std::vector<char *> pointers(std::vector<std::string> &texts)
 }
 
 // Starts argv[0] with the given descriptors as its standard output and
-// error; -1 on failure.
+// error, after `setup` has run in the child; -1 on failure.
 pid_t spawn(std::vector<std::string> argv, std::vector<std::string> env,
-            int out, int err)
+            int out, int err, const ChildSetup &setup)
 {
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, out, 1);
-	posix_spawn_file_actions_adddup2(&actions, err, 2);
 	std::vector<char *> args = pointers(argv);
 	std::vector<char *> envp = pointers(env);
-	pid_t pid;
-	int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(),
-	                         envp.data());
-	posix_spawn_file_actions_destroy(&actions);
-	return failed ? -1 : pid;
+	pid_t pid = fork();
+	if (pid != 0)
+		return pid;
+	dup2(out, 1);
+	dup2(err, 2);
+	if (setup)
+		setup();
+	execve(args[0], args.data(), envp.data());
+	_exit(127);
 }
 
 std::string contents(int fd)
@@ -175,12 +174,12 @@ PrivateDir::~PrivateDir()
 }
 
 Started::Started(const std::vector<std::string> &argv,
-                 const std::string &runtime_dir)
+                 const std::string &runtime_dir, const ChildSetup &setup)
 {
 	out_ = memfd_create("out", MFD_CLOEXEC);
 	err_ = memfd_create("err", MFD_CLOEXEC);
 	if (out_ != -1 && err_ != -1)
-		pid_ = spawn(argv, environment_with(runtime_dir), out_, err_);
+		pid_ = spawn(argv, environment_with(runtime_dir), out_, err_, setup);
 }
 
 Started::~Started()
@@ -220,12 +219,12 @@ Server::~Server()
 		close(pipe_);
 }
 
-::testing::AssertionResult Server::start()
+::testing::AssertionResult Server::start(const ChildSetup &setup)
 {
 	int ends[2];
 	if (pipe2(ends, O_CLOEXEC) == -1)
 		return ::testing::AssertionFailure() << "pipe: " << strerror(errno);
-	pid_ = spawn({SERVER_PATH}, environment_with(""), ends[1], 2);
+	pid_ = spawn({SERVER_PATH}, environment_with(""), ends[1], 2, setup);
 	close(ends[1]);
 	pipe_ = ends[0];
 	if (pid_ <= 0)

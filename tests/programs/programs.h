@@ -46,6 +46,10 @@ private:
 	std::string path_;
 };
 
+// Runs in a child between fork() and exec(): the test has threads, so only
+// calls that are safe there (no allocation, no locks).
+using ChildSetup = std::function<void()>;
+
 struct Ended {
 	int status; // exit status, 128 + the signal that ended it, or -1
 	std::string out;
@@ -57,7 +61,7 @@ struct Ended {
 class Started {
 public:
 	Started(const std::vector<std::string> &argv,
-	        const std::string &runtime_dir);
+	        const std::string &runtime_dir, const ChildSetup &setup = {});
 	~Started();
 	Started(const Started &) = delete;
 	Started &operator=(const Started &) = delete;
@@ -82,7 +86,7 @@ public:
 	Server &operator=(const Server &) = delete;
 
 	// Starts it and reads its process id line.
-	::testing::AssertionResult start();
+	::testing::AssertionResult start(const ChildSetup &setup = {});
 	[[nodiscard]] pid_t pid() const { return pid_; }
 	// Kills it; unless `reap`, it stays a zombie until the destructor.
 	void kill_now(bool reap);
