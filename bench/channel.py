@@ -27,9 +27,12 @@ QUIET_S = 5.0  # no output for this long after the clients ended: give up
 started = []  # every process this run started, so that it can stop them all
 
 
-def spawn(argv, **kwargs):
+def spawn(argv, cpus=None, **kwargs):
+	"""Starts a process, held to `cpus` when they are given."""
 	proc = subprocess.Popen(argv, **kwargs)
 	started.append(proc)
+	if cpus:
+		os.sched_setaffinity(proc.pid, cpus)
 	return proc
 
 
@@ -70,8 +73,8 @@ def expected_lines(texts):
 class Server:
 	"""A server with its output on a pipe, read as fast as it comes."""
 
-	def __init__(self, binary):
-		self.proc = spawn([binary], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+	def __init__(self, binary, cpus=None):
+		self.proc = spawn([binary], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, cpus=cpus)
 		self.chunks = []
 		self.newlines = 0
 		self.last_data = time.perf_counter()
@@ -176,38 +179,77 @@ def client_limit_s(chars):
 	return max(60.0, 20 * chars * FLOOR_S)
 
 
-def run_clients(binaries, pid, texts, env=None):
+def wait_client(proc):
+	"""Reaps a client; returns its CPU time, user and system."""
+	_, status, usage = os.wait4(proc.pid, 0)
+	proc.returncode = os.waitstatus_to_exitcode(status)
+	return usage.ru_utime + usage.ru_stime
+
+
+def run_clients(binaries, pid, texts, env=None, cpus=None):
 	"""Starts one client a text, all at once, echo to /dev/null. Returns the
-	wall time from the first start to the last end, and that end."""
+	wall time from the first start to the last end, that end, and the
+	clients' CPU time as a share of their own wall times."""
 	begin = time.perf_counter()
 	procs = [
-		spawn([binaries["client"], str(pid), text], stdout=subprocess.DEVNULL, env=env)
+		spawn([binaries["client"], str(pid), text], stdout=subprocess.DEVNULL, env=env, cpus=cpus)
 		for text in texts
 	]
 	# A blocking wait sees the end at once (a wait with a timeout polls);
 	# the watchdog bounds it instead.
 	watchdog = threading.Timer(client_limit_s(sum(map(len, texts))), lambda: [p.kill() for p in procs])
 	watchdog.start()
+	cpu = walls = 0.0
 	try:
 		for proc in procs:
-			proc.wait()
+			cpu += wait_client(proc)
+			walls += time.perf_counter() - begin
 	finally:
 		watchdog.cancel()
 	end = time.perf_counter()
 	for proc in procs:
 		if proc.returncode != 0:
 			raise RuntimeError(f"a client ended with status {proc.returncode}")
-	return end - begin, end
+	return end - begin, end, cpu / walls
 
 
-def channel_run(binaries, texts, env=None):
-	"""One server, `texts` sent by one client each at the same time."""
-	server = Server(binaries["server"])
+class StopAndGo:
+	"""Stops a process for `stopped_s` in every `period_s` until stopped,
+	as Ctrl-Z and fg would; it is left running."""
+
+	def __init__(self, pid, stopped_s, period_s):
+		self.pid, self.stopped_s, self.period_s = pid, stopped_s, period_s
+		self.done = threading.Event()
+		self.thread = threading.Thread(target=self._run, daemon=True)
+		self.thread.start()
+
+	def _run(self):
+		while not self.done.is_set():
+			os.kill(self.pid, signal.SIGSTOP)
+			self.done.wait(self.stopped_s)
+			os.kill(self.pid, signal.SIGCONT)
+			self.done.wait(self.period_s - self.stopped_s)
+
+	def stop(self):
+		self.done.set()
+		self.thread.join()
+
+
+def channel_run(binaries, texts, env=None, cpus=None, stops=None):
+	"""One server, `texts` sent by one client each at the same time, held
+	to `cpus` if given, the server stopped now and then if `stops` gives
+	(stopped, period) in seconds."""
+	server = Server(binaries["server"], cpus)
 	try:
 		pid = server.wait_pid()
 		chars = sum(map(len, texts))
 		server.expect_lines(1 + chars)
-		wall, end = run_clients(binaries, pid, texts, env)
+		stopper = StopAndGo(pid, *stops) if stops else None
+		try:
+			wall, end, cpu = run_clients(binaries, pid, texts, env, cpus)
+		finally:
+			if stopper:
+				stopper.stop()
 		lag = server.wait_target(end, client_limit_s(chars))
 		memory = server.peak_memory_kib()
 		intact, exact = judge(server.output(), texts)
@@ -218,18 +260,20 @@ def channel_run(binaries, texts, env=None):
 	if not exact:
 		print(f"  {chars} characters from {len(texts)} client(s): the first {intact} intact"
 			f"{' (kill clock preloaded)' if env else ''}", file=sys.stderr)
-	return {"wall": wall, "lag": lag, "memory": memory, "intact": intact, "exact": exact}
+	return {"wall": wall, "cpu": cpu, "lag": lag, "memory": memory, "intact": intact, "exact": exact}
 
 
-def pauses_us(events_path):
+def kill_clock_us(events_path):
 	"""The times from each kill's return to the next kill's entry, and from
-	the last one's return to the exit, in microseconds."""
+	the last one's return to the exit, and how long each kill took, in
+	microseconds."""
 	events = []
 	with open(events_path) as f:
 		for line in f:
 			kind, entry, ret = line.split()
 			events.append((kind, int(entry), int(ret)))
-	return [(after[1] - kill[2]) / 1000 for kill, after in zip(events, events[1:])]
+	kills = [(ret - entry) / 1000 for kind, entry, ret in events if kind == "k"]
+	return [(after[1] - kill[2]) / 1000 for kill, after in zip(events, events[1:])], kills
 
 
 def timed_pause_run(binaries, text, shim):
@@ -240,14 +284,14 @@ def timed_pause_run(binaries, text, shim):
 		result = channel_run(binaries, [text], env)
 		if not os.path.exists(path):
 			return None, result
-		pauses = pauses_us(path)
-	if len(pauses) != 7 * len(text):
-		print(f"kill clock: saw {len(pauses)} kills for {len(text)} characters", file=sys.stderr)
+		pauses, kills = kill_clock_us(path)
+	if len(kills) != 7 * len(text):
+		print(f"kill clock: saw {len(kills)} kills for {len(text)} characters", file=sys.stderr)
 		return None, result
-	return pauses, result
+	return (pauses, kills), result
 
 
-def row(scenario, chars, results, pauses=None):
+def row(scenario, chars, results, clock=None):
 	walls = [r["wall"] for r in results]
 	lags = [r["lag"] for r in results if r["lag"] is not None]
 	ms_per_char = statistics.median(walls) / chars * 1000
@@ -258,12 +302,14 @@ def row(scenario, chars, results, pauses=None):
 		"ms_per_char": round(ms_per_char, 4),
 		"ratio": round(ms_per_char / (FLOOR_S * 1000), 4),
 		"ratio_max": round(max(walls) / chars / FLOOR_S, 4),
+		"cpu_pct": round(100 * statistics.median(r["cpu"] for r in results), 1),
 		"intact": min(r["intact"] for r in results),
 		"exact": all(r["exact"] for r in results),
 		"lag_ms": round(statistics.median(lags) * 1000, 1) if lags else None,
 		"vmhwm_kib": max(r["memory"] or 0 for r in results),
-		"min_pause_us": round(min(pauses), 1) if pauses else None,
-		"mean_pause_us": round(statistics.mean(pauses), 1) if pauses else None,
+		"min_pause_us": round(min(clock[0]), 1) if clock else None,
+		"mean_pause_us": round(statistics.mean(clock[0]), 1) if clock else None,
+		"mean_kill_us": round(statistics.mean(clock[1]), 1) if clock else None,
 	}
 
 
@@ -272,8 +318,8 @@ def single_rows(binaries, sizes, repeat, shim):
 	for chars in sizes:
 		text = make_text(chars, chars)
 		results = [channel_run(binaries, [text]) for _ in range(repeat)]
-		pauses, checked = timed_pause_run(binaries, text, shim) if shim else (None, None)
-		r = row("one client", chars, results, pauses)
+		clock, checked = timed_pause_run(binaries, text, shim) if shim else (None, None)
+		r = row("one client", chars, results, clock)
 		if checked is not None:
 			# The preloaded run counts for the checks, not for the time.
 			r["intact"] = min(r["intact"], checked["intact"])
@@ -293,15 +339,38 @@ def concurrent_rows(binaries, counts, chars):
 	return rows
 
 
-def loaded_row(binaries, chars, loaders):
-	load = [spawn([sys.executable, "-c", "while True: pass"]) for _ in range(loaders)]
+def busy_processes(count, cpus=None):
+	"""Processes that keep a processor busy each, until stopped."""
+	return [spawn([sys.executable, "-c", "while True: pass"], cpus=cpus) for _ in range(count)]
+
+
+def loaded_row(scenario, binaries, chars, loaders=0, cpus=None, stops=None):
+	"""One client beside `loaders` busy processes, all held to `cpus` if
+	given, the server stopped now and then if `stops` is given."""
+	load = busy_processes(loaders, cpus)
 	try:
-		r = row(f"one client, {loaders} CPU loaders", chars, [channel_run(binaries, [make_text(chars, 7 * chars)])])
+		text = make_text(chars, 7 * chars)
+		r = row(scenario, chars, [channel_run(binaries, [text], cpus=cpus, stops=stops)])
 	finally:
 		for proc in load:
 			stop(proc)
 	print_row(r)
 	return [r]
+
+
+def two_cpus():
+	return set(sorted(os.sched_getaffinity(0))[:2])
+
+
+def loaded_rows(binaries, chars, long_chars):
+	rows = loaded_row("one client, 2 CPU loaders", binaries, chars, loaders=2)
+	rows += loaded_row("server stopped 20 ms in 100", binaries, chars, stops=(0.02, 0.1))
+	for loaders in (2, 4):
+		rows += loaded_row(f"2 CPUs, {loaders} busy processes", binaries, chars,
+			loaders=loaders, cpus=two_cpus())
+	if long_chars:
+		rows += loaded_row("one client", binaries, long_chars)
+	return rows
 
 
 COLUMNS = [
@@ -311,12 +380,14 @@ COLUMNS = [
 	("ms_per_char", "ms/char", 8),
 	("ratio", "/2.1ms", 7),
 	("ratio_max", "max", 7),
+	("cpu_pct", "cpu %", 5),
 	("intact", "intact", 6),
 	("exact", "exact", 5),
 	("lag_ms", "lag ms", 8),
 	("vmhwm_kib", "VmHWM KiB", 9),
 	("min_pause_us", "min pause us", 12),
 	("mean_pause_us", "mean pause us", 13),
+	("mean_kill_us", "mean kill us", 12),
 ]
 
 
@@ -357,7 +428,8 @@ def parse_args():
 	p.add_argument("--repeat", type=int, default=3, help="timed runs of each single-client text (median shown)")
 	p.add_argument("--sizes", default="100,400,1000,5000", help="single-client text lengths")
 	p.add_argument("--concurrent-chars", type=int, default=500, help="length of each concurrent client's text")
-	p.add_argument("--loaded-chars", type=int, default=1000, help="length of the text sent under CPU load")
+	p.add_argument("--loaded-chars", type=int, default=1000, help="length of the text sent under load")
+	p.add_argument("--long-chars", type=int, default=10000, help="length of the long text sent once (0: none)")
 	p.add_argument("--shim", help="kill clock library to preload for the pause column (built by run.sh)")
 	p.add_argument("--cpus", help="run everything on these CPUs only, e.g. 0,1 to mimic a 2-core machine")
 	return p.parse_args()
@@ -375,7 +447,7 @@ def main():
 	try:
 		rows += single_rows(binaries, [int(s) for s in args.sizes.split(",")], args.repeat, args.shim)
 		rows += concurrent_rows(binaries, (2, 4), args.concurrent_chars)
-		rows += loaded_row(binaries, args.loaded_chars, 2)
+		rows += loaded_rows(binaries, args.loaded_chars, args.long_chars)
 	finally:
 		stop_all()
 		if rows:

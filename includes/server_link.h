@@ -24,7 +24,8 @@ typedef struct s_server_link {
 	int pid;
 	int record;       // its /proc status, open; -1 when unwatched
 	long next_signal; // the end of the pause after the last signal
-	long wake_ahead;  // how long before a deadline the client wakes
+	long ready_ns;    // how long from a wake to being ready to send, on average
+	long spread_ns;   // how far that strays from its average, on average
 } t_server_link;
 
 // Checks, without sending anything, that `pid` is a process this client may

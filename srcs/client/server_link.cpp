@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,12 +19,15 @@
 static constexpr long kRunningStepNs = 50'000;
 static constexpr long kStoppedStepNs = 10'000'000;
 
-// wake_ahead starts here and learns how late the kernel wakes this client,
-// plus the look at the record, so that it wakes just early enough to meet
-// each deadline after a spin of a few microseconds.
-static constexpr long kFirstAheadNs = 50'000;
-static constexpr long kSpinNs = 5'000;
-static constexpr long kMostAheadNs = 150'000;
+// The client learns how long it takes from a wake to being ready to send
+// (the kernel wakes it late, then it looks at the record), and how much
+// that varies, the way TCP learns its round trip: it wakes that average
+// plus twice the variation before each deadline, so that it is nearly
+// always ready in time and spins the rest. A wake delayed beyond any use
+// (the machine was busy) teaches no more than the longest wake counted.
+static constexpr long kFirstReadyNs = 50'000;
+static constexpr long kFirstSpreadNs = 10'000;
+static constexpr long kLongestReadyNs = 150'000;
 
 static void sleep_until(long at)
 {
@@ -68,23 +72,29 @@ static t_link_result look(const t_server_link *link, long *step)
 	return LINK_OK;
 }
 
+static void learn(t_server_link *link, long took)
+{
+	long error = std::min(took, kLongestReadyNs) - link->ready_ns;
+
+	link->ready_ns += error / 8;
+	link->spread_ns += (std::abs(error) - link->spread_ns) / 4;
+}
+
 // Sleeps to shortly before the deadline and looks at the record there, so
 // that on an idle machine the look costs the pace nothing, then spins the
-// rest. Only a look that found the way clear teaches wake_ahead: a wait for
+// rest. Only a look that found the way clear teaches the wake: a wait for
 // a slow server says nothing of how late the kernel wakes this client.
 static t_link_result wait_to_signal(t_server_link *link)
 {
-	long wake = link->next_signal - link->wake_ahead;
+	long wake = link->next_signal - link->ready_ns - 2 * link->spread_ns;
 	bool sleeps = wake > monotonic_ns();
 	long step;
 
 	if (sleeps)
 		sleep_until(wake);
 	t_link_result seen = look(link, &step);
-	if (sleeps && seen == LINK_OK && step == 0) {
-		long needed = std::min(monotonic_ns() - wake, kMostAheadNs) + kSpinNs;
-		link->wake_ahead += (needed - link->wake_ahead) / 8;
-	}
+	if (sleeps && seen == LINK_OK && step == 0)
+		learn(link, monotonic_ns() - wake);
 	while (seen == LINK_OK && step != 0) {
 		sleep_until(monotonic_ns() + step);
 		seen = look(link, &step);
@@ -98,7 +108,7 @@ static t_link_result wait_to_signal(t_server_link *link)
 
 t_link_result link_open(t_server_link *link, int pid)
 {
-	*link = {pid, -1, 0, kFirstAheadNs};
+	*link = {pid, -1, 0, kFirstReadyNs, kFirstSpreadNs};
 	if (kill(pid, 0) == -1)
 		return LINK_CANNOT_SIGNAL;
 	std::string path = "/proc/" + std::to_string(pid) + "/status";
