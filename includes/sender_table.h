@@ -20,26 +20,25 @@ typedef struct s_sender {
 	std::atomic<pid_t> pid;
 	std::atomic<uint32_t> count_bits; // bits received of this character
 	std::atomic<char> character;      // the k-th bit received is bit 6 - k
+	std::atomic<uint32_t> last_bit;   // the table's clock at its last bit
 } t_sender;
 
 typedef struct s_sender_table {
 	t_sender slots[SENDER_SLOTS];
+	std::atomic<uint32_t> clock; // bits taken so far, modulo 2^32
 } t_sender_table;
 
 static_assert(std::atomic<pid_t>::is_always_lock_free);
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 static_assert(std::atomic<char>::is_always_lock_free);
 
-typedef enum e_bit_result {
-	BIT_STORED,    // kept in the sender's slot
-	BIT_COMPLETED, // the seventh bit: *completed holds the character
-	BIT_DROPPED    // a new sender found every slot taken
-} t_bit_result;
-
 // Called from the signal handlers: one walk over the slots, no system call.
-// `bit` is 1 or 0.
-t_bit_result sender_add_bit(t_sender_table *table, pid_t pid, int bit,
-                            char *completed) noexcept;
+// `bit` is 1 or 0. True when it is the seventh bit of the sender's
+// character, which *completed then holds. A new sender that finds every
+// slot held takes the one whose partial character has waited longest, and
+// that character is lost.
+[[nodiscard]] bool sender_add_bit(t_sender_table *table, pid_t pid, int bit,
+                                  char *completed) noexcept;
 
 // Whether any sender is partway through a character.
 [[nodiscard]] bool sender_any_partial(const t_sender_table *table) noexcept;

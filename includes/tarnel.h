@@ -1,6 +1,8 @@
 #ifndef TARNEL_H
 #define TARNEL_H
 
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <time.h>
@@ -32,6 +34,16 @@ inline long monotonic_ns(void)
 
 	clock_gettime(CLOCK_MONOTONIC, &now);
 	return now.tv_sec * SECOND_NS + now.tv_nsec;
+}
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that nothing the program opens later takes the place of its standard
+// input, output or error. open() gives the lowest free descriptor.
+inline void open_standard_descriptors(void)
+{
+	for (int fd = 0; fd <= 2; fd++)
+		if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+			(void)open("/dev/null", O_RDWR);
 }
 
 #endif

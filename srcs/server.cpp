@@ -5,8 +5,8 @@
 
 t_message message;
 
-// How often, at most, an idle main loop looks for senders that have gone
-// away in the middle of a character.
+// How often, at most, the main loop looks for senders that have gone away
+// in the middle of a character: between two lines, and while it waits.
 static constexpr long kSweepIntervalNs = 100'000'000;
 
 // A completed character goes to the main loop; when the queue is full it
@@ -15,8 +15,7 @@ static void take_bit(const siginfo_t *info, int bit)
 {
 	char completed;
 
-	if (sender_add_bit(&message.senders, info->si_pid, bit, &completed)
-	    == BIT_COMPLETED)
+	if (sender_add_bit(&message.senders, info->si_pid, bit, &completed))
 		(void)queue_push(&message.queue, completed);
 }
 
@@ -79,6 +78,18 @@ static void forget_gone_senders(void)
 	sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// A mask inherited from the parent may block the signals, which would
+// then wait for ever.
+static void take_signals(void)
+{
+	sigset_t both;
+
+	install(SIGUSR1, sig_handler_1);
+	install(SIGUSR2, sig_handler_2);
+	both_signals(&both);
+	sigprocmask(SIG_UNBLOCK, &both, nullptr);
+}
+
 // The loop spins without sleeping, so a character is printed as soon as
 // it is complete; the queue lets it fall behind a long print and catch up.
 int main(void)
@@ -86,15 +97,13 @@ int main(void)
 	long last_sweep = monotonic_ns();
 	char c;
 
-	install(SIGUSR1, sig_handler_1);
-	install(SIGUSR2, sig_handler_2);
+	open_standard_descriptors();
+	take_signals();
 	zal_putnbrendl(getpid());
 	init_message();
 	for (;;) {
-		if (queue_pop(&message.queue, &c)) {
+		if (queue_pop(&message.queue, &c))
 			print_character(c);
-			continue;
-		}
 		long now = monotonic_ns();
 		if (now - last_sweep >= kSweepIntervalNs) {
 			forget_gone_senders();

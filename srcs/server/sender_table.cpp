@@ -4,42 +4,55 @@
 // table only with both signals blocked, so these accesses never interleave;
 // the atomics make them well defined across the handler boundary.
 
-// The sender's own slot, or else the first free one, claimed for it; none
-// when every slot is held by another sender.
+// The age, in bits taken since, of a slot's last bit. The clock wraps
+// after 2^32 bits, days of signals, and the difference with it.
+static uint32_t age(const t_sender_table *table, const t_sender *slot) noexcept
+{
+	return table->clock.load() - slot->last_bit.load();
+}
+
+// The sender's own slot, else the first free one, else the one whose
+// partial character has waited longest, which gives way: no set of stalled
+// senders can hold every slot.
 static t_sender *slot_of(t_sender_table *table, pid_t pid) noexcept
 {
 	t_sender *free_slot = nullptr;
+	t_sender *oldest = nullptr;
 
 	for (t_sender &slot : table->slots) {
-		if (slot.count_bits.load() != 0) {
-			if (slot.pid.load() == pid)
-				return &slot;
-		} else if (free_slot == nullptr) {
-			free_slot = &slot;
+		if (slot.count_bits.load() == 0) {
+			if (free_slot == nullptr)
+				free_slot = &slot;
+		} else if (slot.pid.load() == pid) {
+			return &slot;
+		} else if (oldest == nullptr || age(table, &slot) > age(table, oldest)) {
+			oldest = &slot;
 		}
 	}
-	if (free_slot != nullptr)
-		free_slot->pid.store(pid);
-	return free_slot;
+	t_sender *taken = free_slot != nullptr ? free_slot : oldest;
+	taken->count_bits.store(0);
+	taken->character.store(0);
+	taken->pid.store(pid);
+	return taken;
 }
 
-t_bit_result sender_add_bit(t_sender_table *table, pid_t pid, int bit,
-                            char *completed) noexcept
+bool sender_add_bit(t_sender_table *table, pid_t pid, int bit,
+                    char *completed) noexcept
 {
+	table->clock.store(table->clock.load() + 1);
 	t_sender *slot = slot_of(table, pid);
-
-	if (slot == nullptr)
-		return BIT_DROPPED;
 	uint32_t count = slot->count_bits.load();
+
+	slot->last_bit.store(table->clock.load());
 	if (bit)
 		slot->character.fetch_or(static_cast<char>(1 << (6 - count)));
 	if (count + 1 < 7) {
 		slot->count_bits.store(count + 1);
-		return BIT_STORED;
+		return false;
 	}
 	*completed = slot->character.exchange(0);
 	slot->count_bits.store(0);
-	return BIT_COMPLETED;
+	return true;
 }
 
 bool sender_any_partial(const t_sender_table *table) noexcept

@@ -13,9 +13,9 @@ protected:
 
 	// Sends the low seven bits of c, most significant first; the result
 	// of the last bit.
-	t_bit_result send(pid_t pid, char c, char *completed)
+	bool send(pid_t pid, char c, char *completed)
 	{
-		t_bit_result result = BIT_DROPPED;
+		bool result = false;
 		for (int mask = 64; mask > 0; mask /= 2)
 			result = sender_add_bit(&table, pid, (c & mask) != 0,
 			                        completed);
@@ -28,8 +28,7 @@ protected:
 		for (char c : text)
 			for (int k = from_bit; k < 7; k++) {
 				char done;
-				if (sender_add_bit(&table, pid, (c >> (6 - k)) & 1, &done)
-				    == BIT_COMPLETED)
+				if (sender_add_bit(&table, pid, (c >> (6 - k)) & 1, &done))
 					out += done;
 			}
 		return out;
@@ -41,9 +40,9 @@ TEST_F(SenderTable, SevenBitsMakeACharacterMostSignificantFirst)
 	const int bits[] = {1, 0, 0, 1, 0, 0, 0};
 	char done = 'z';
 	for (int k = 0; k < 6; k++)
-		EXPECT_EQ(sender_add_bit(&table, 100, bits[k], &done), BIT_STORED);
+		EXPECT_FALSE(sender_add_bit(&table, 100, bits[k], &done));
 	EXPECT_EQ(done, 'z');
-	EXPECT_EQ(sender_add_bit(&table, 100, bits[6], &done), BIT_COMPLETED);
+	EXPECT_TRUE(sender_add_bit(&table, 100, bits[6], &done));
 	EXPECT_EQ(done, 'H');
 	EXPECT_FALSE(sender_any_partial(&table));
 }
@@ -51,9 +50,9 @@ TEST_F(SenderTable, SevenBitsMakeACharacterMostSignificantFirst)
 TEST_F(SenderTable, AllOnesAndAllZerosGiveTheExtremes)
 {
 	char done;
-	ASSERT_EQ(send(100, 127, &done), BIT_COMPLETED);
+	ASSERT_TRUE(send(100, 127, &done));
 	EXPECT_EQ(done, 127);
-	ASSERT_EQ(send(100, 0, &done), BIT_COMPLETED);
+	ASSERT_TRUE(send(100, 0, &done));
 	EXPECT_EQ(done, '\0');
 }
 
@@ -74,11 +73,9 @@ TEST_F(SenderTable, InterleavedSendersKeepTheirOwnBits)
 	for (size_t i = 0; i < a.size(); i++)
 		for (int k = 0; k < 7; k++) {
 			char done;
-			if (sender_add_bit(&table, 100, (a[i] >> (6 - k)) & 1, &done)
-			    == BIT_COMPLETED)
+			if (sender_add_bit(&table, 100, (a[i] >> (6 - k)) & 1, &done))
 				got_a += done;
-			if (sender_add_bit(&table, 200, (b[i] >> (6 - k)) & 1, &done)
-			    == BIT_COMPLETED)
+			if (sender_add_bit(&table, 200, (b[i] >> (6 - k)) & 1, &done))
 				got_b += done;
 		}
 	EXPECT_EQ(got_a, a);
@@ -92,16 +89,21 @@ TEST_F(SenderTable, SenderStoppedMidCharacterLeavesTheNextOneInStep)
 	EXPECT_EQ(bits_of(200, "Hello"), "Hello");
 }
 
-TEST_F(SenderTable, FullTableDropsANewSendersBitsOnly)
+// Sender 1 came first, but a later bit of its own makes sender 2 the one
+// that has waited longest, and so the one that gives way.
+TEST_F(SenderTable, FullTableGivesANewSenderTheSlotThatWaitedLongest)
 {
 	char done;
 	for (pid_t pid = 1; pid <= SENDER_SLOTS; pid++)
-		ASSERT_EQ(sender_add_bit(&table, pid, 1, &done), BIT_STORED);
-	EXPECT_EQ(sender_add_bit(&table, 9999, 1, &done), BIT_DROPPED);
-	// The senders already in the table go on.
-	EXPECT_EQ(bits_of(1, "\x7f", 1), "\x7f");
-	// Its completed character gave its slot back.
+		ASSERT_FALSE(sender_add_bit(&table, pid, 1, &done));
+	ASSERT_FALSE(sender_add_bit(&table, 1, 1, &done));
 	EXPECT_EQ(bits_of(9999, "A"), "A");
+	// Sender 2 starts anew: six more bits complete nothing.
+	EXPECT_EQ(bits_of(2, "\x7f", 1), "");
+	// Every other sender kept its bits.
+	EXPECT_EQ(bits_of(1, "\x7f", 2), "\x7f");
+	for (pid_t pid = 3; pid <= SENDER_SLOTS; pid++)
+		EXPECT_EQ(bits_of(pid, "\x7f", 1), "\x7f") << pid;
 }
 
 std::set<pid_t> gone_pids;
