@@ -1,5 +1,4 @@
 #include <errno.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
 
@@ -89,22 +88,30 @@ static int send_message(t_server_link *link, const char *msg)
 	return usable(link_close(link), link->pid) ? 0 : 1;
 }
 
-// Blocks, silently, while another client of this user sends to the same
-// server. The turn is held until the client ends. Without a private place
-// for turns the text is still sent, after a warning.
-static void wait_for_turn(int server_pid)
+static void say_waiting(int server_pid)
 {
-	int dir = open_turn_directory(getenv("XDG_RUNTIME_DIR"), "/tmp");
-	int turn = dir == -1 ? -1 : take_turn(dir, server_pid);
-
-	if (turn == -1)
-		report_errno("sending without a turn to process ", server_pid, errno);
-	if (dir != -1)
-		close(dir);
+	report("waiting for another client sending to process ", server_pid, "");
 }
 
+// Blocks while another client sends to the same server; the turn is held
+// until the client ends. Without a turn the text is still sent, after a
+// warning: whatever keeps the turn from this client would otherwise stop
+// it from sending at all.
+static void wait_for_turn(int server_pid)
+{
+	if (take_turn(server_pid, say_waiting) != -1)
+		return;
+	std::string why = ": cannot lock /proc/" + std::to_string(server_pid)
+	                  + "/environ: " + strerror(errno);
+	report("sending without a turn to process ", server_pid, why.c_str());
+}
+
+// A reader that goes away must not end the client halfway through the
+// text: a failed echo is let go, and the signals go on.
 int main(int ac, char **av)
 {
+	open_standard_descriptors();
+	signal(SIGPIPE, SIG_IGN);
 	if (ac != 3)
 		return usage();
 	int server_pid = read_pid(av[1]);

@@ -3,70 +3,51 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
-// Owned by this user, and no one else may write to it or look into it.
-static bool is_private(int fd, mode_t type)
-{
-	struct stat st;
+#include "tarnel.h"
 
-	if (fstat(fd, &st) == -1)
-		return false;
-	return (st.st_mode & S_IFMT) == type && st.st_uid == geteuid()
-	       && (st.st_mode & 077) == 0;
-}
+// How often a client that waits for its turn tries again in its first
+// second, before it says that it waits and blocks.
+static constexpr long kRetryNs = 10'000'000;
 
-// Keeps fd only if it is private. The check is made on the opened
-// descriptor, so the path cannot be swapped in between.
-static int private_or_closed(int fd, mode_t type)
+static int closed(int fd)
 {
-	if (fd == -1 || is_private(fd, type))
-		return fd;
+	int saved = errno;
+
 	close(fd);
-	errno = EACCES;
+	errno = saved;
 	return -1;
 }
 
-static int open_private_directory(const char *path, int flags)
+static bool lock(int fd, int how)
 {
-	return private_or_closed(open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags),
-	                         S_IFDIR);
+	int locked;
+
+	while ((locked = flock(fd, how)) == -1 && errno == EINTR)
+		;
+	return locked == 0;
 }
 
-int open_turn_directory(const char *runtime_dir, const char *tmp_dir)
+int take_turn(int server_pid, void (*waiting)(int server_pid))
 {
-	if (runtime_dir != nullptr && *runtime_dir != '\0') {
-		int fd = open_private_directory(runtime_dir, 0);
-		if (fd != -1)
-			return fd;
-	}
-	std::string path = std::string(tmp_dir) + "/tarnel-"
-	                   + std::to_string(geteuid());
-	if (mkdir(path.c_str(), 0700) == -1 && errno != EEXIST)
-		return -1;
-	return open_private_directory(path.c_str(), O_NOFOLLOW);
-}
-
-int take_turn(int dir_fd, int server_pid)
-{
-	std::string name = "server-" + std::to_string(server_pid) + ".turn";
-	int fd = private_or_closed(openat(dir_fd, name.c_str(),
-	                                  O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600),
-	                           S_IFREG);
+	std::string place = "/proc/" + std::to_string(server_pid) + "/environ";
+	int fd = open(place.c_str(), O_RDONLY | O_CLOEXEC);
+	long notice = monotonic_ns() + SECOND_NS;
 
 	if (fd == -1)
 		return -1;
-	int locked;
-	while ((locked = flock(fd, LOCK_EX)) == -1 && errno == EINTR)
-		;
-	if (locked == -1) {
-		int saved = errno;
-		close(fd);
-		errno = saved;
-		return -1;
+	while (!lock(fd, LOCK_EX | LOCK_NB)) {
+		if (errno != EWOULDBLOCK)
+			return closed(fd);
+		if (monotonic_ns() >= notice) {
+			waiting(server_pid);
+			return lock(fd, LOCK_EX) ? fd : closed(fd);
+		}
+		struct timespec retry = {0, kRetryNs};
+		nanosleep(&retry, nullptr);
 	}
 	return fd;
 }

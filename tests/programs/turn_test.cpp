@@ -3,184 +3,150 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "turn.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
-// A scratch directory for the runtime and temporary directories of a test.
+std::atomic<int> waits_told;
+
+void count_wait(int)
+{
+	waits_told++;
+}
+
+// A process whose turn is taken: it only waits to be killed.
 class Turn : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		char name[] = "/tmp/turn-test-XXXXXX";
-		ASSERT_NE(mkdtemp(name), nullptr);
-		root = name;
-		runtime = root + "/runtime";
-		tmp = root + "/tmp";
-		ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-		ASSERT_EQ(mkdir(tmp.c_str(), 0777), 0);
+		waits_told = 0;
+		target = fork();
+		ASSERT_NE(target, -1);
+		if (target == 0)
+			for (;;)
+				pause();
 	}
-	void TearDown() override { fs::remove_all(root); }
+	void TearDown() override { end_target(); }
 
-	std::string users_dir() const
+	void end_target()
 	{
-		return tmp + "/tarnel-" + std::to_string(geteuid());
-	}
-	// Where take_turn puts its file, seen through the directory it was given.
-	static std::string turn_path(const std::string &dir, int server_pid)
-	{
-		return dir + "/server-" + std::to_string(server_pid) + ".turn";
-	}
-	// Whether someone else holds the turn of `server_pid` in `dir`.
-	bool held(const std::string &dir, int server_pid) const
-	{
-		int fd = open(turn_path(dir, server_pid).c_str(), O_RDONLY);
-		if (fd == -1)
-			return false;
-		bool taken = flock(fd, LOCK_EX | LOCK_NB) == -1 && errno == EWOULDBLOCK;
-		close(fd);
-		return taken;
+		if (target <= 0)
+			return;
+		kill(target, SIGKILL);
+		waitpid(target, nullptr, 0);
+		gone = target;
+		target = -1;
 	}
 
-	std::string root, runtime, tmp;
+	// Holds the turn as another client would: a lock of its own on the
+	// target's record.
+	int hold() const
+	{
+		std::string place = "/proc/" + std::to_string(target) + "/environ";
+		int fd = open(place.c_str(), O_RDONLY | O_CLOEXEC);
+		EXPECT_NE(fd, -1);
+		EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+		return fd;
+	}
+
+	pid_t target = -1;
+	pid_t gone = -1;
 };
 
-TEST_F(Turn, PrivateRuntimeDirectoryIsUsed)
+TEST_F(Turn, FreeTurnIsTakenAtOnceWithoutAWord)
 {
-	int dir = open_turn_directory(runtime.c_str(), tmp.c_str());
-	ASSERT_NE(dir, -1);
-	int turn = take_turn(dir, 4321);
+	int turn = take_turn(target, count_wait);
 	EXPECT_NE(turn, -1);
-	EXPECT_TRUE(fs::exists(turn_path(runtime, 4321)));
-	EXPECT_FALSE(fs::exists(users_dir()));
+	EXPECT_EQ(waits_told, 0);
 	close(turn);
-	close(dir);
 }
 
-struct Fallback {
-	const char *name;
-	mode_t runtime_mode; // 0: no runtime directory given
-};
-
-class TurnFallback : public Turn,
-                     public ::testing::WithParamInterface<Fallback> {};
-
-TEST_P(TurnFallback, UsesAPrivateDirectoryOfItsOwnInTmp)
+TEST_F(Turn, HeldTurnIsWaitedForSaidOnceAndTakenWhenFreed)
 {
-	const char *given = nullptr;
-	if (GetParam().runtime_mode != 0) {
-		ASSERT_EQ(chmod(runtime.c_str(), GetParam().runtime_mode), 0);
-		given = runtime.c_str();
-	}
-	int dir = open_turn_directory(given, tmp.c_str());
-	ASSERT_NE(dir, -1);
-	struct stat st;
-	ASSERT_EQ(lstat(users_dir().c_str(), &st), 0);
-	EXPECT_TRUE(S_ISDIR(st.st_mode));
-	EXPECT_EQ(st.st_mode & 0777, 0700u);
-	int turn = take_turn(dir, 4321);
+	int held = hold();
+	auto taken = std::async(std::launch::async,
+	                        [this] { return take_turn(target, count_wait); });
+	// It says so after a second, then blocks.
+	while (waits_told == 0 && taken.wait_for(10ms) == std::future_status::timeout)
+		;
+	EXPECT_EQ(waits_told, 1);
+	EXPECT_EQ(taken.wait_for(0ms), std::future_status::timeout);
+	close(held);
+	int turn = taken.get();
 	EXPECT_NE(turn, -1);
-	EXPECT_TRUE(fs::exists(turn_path(users_dir(), 4321)));
+	EXPECT_EQ(waits_told, 1);
 	close(turn);
-	close(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-	Turn, TurnFallback,
-	::testing::Values(Fallback{"NoRuntimeDirectory", 0},
-	                  Fallback{"RuntimeOthersMayEnter", 0755},
-	                  Fallback{"RuntimeOthersMayWrite", 0733}),
-	[](const ::testing::TestParamInfo<Fallback> &info) {
-		return std::string(info.param.name);
-	});
-
-TEST_F(Turn, EmptyRuntimeDirectoryNameMeansNone)
-{
-	int dir = open_turn_directory("", tmp.c_str());
-	ASSERT_NE(dir, -1);
-	EXPECT_TRUE(fs::exists(users_dir()));
-	close(dir);
-}
-
-// Someone who could write to the temporary directory put these there.
-TEST_F(Turn, SymbolicLinkInTmpIsRefused)
-{
-	ASSERT_EQ(symlink(runtime.c_str(), users_dir().c_str()), 0);
-	EXPECT_EQ(open_turn_directory(nullptr, tmp.c_str()), -1);
-}
-
-TEST_F(Turn, DirectoryInTmpThatOthersMayEnterIsRefused)
-{
-	ASSERT_EQ(mkdir(users_dir().c_str(), 0700), 0);
-	ASSERT_EQ(chmod(users_dir().c_str(), 0755), 0);
-	EXPECT_EQ(open_turn_directory(nullptr, tmp.c_str()), -1);
-	EXPECT_EQ(errno, EACCES);
-}
-
-TEST_F(Turn, FileInTmpInsteadOfADirectoryIsRefused)
-{
-	int fd = open(users_dir().c_str(), O_CREAT | O_WRONLY, 0700);
-	ASSERT_NE(fd, -1);
-	close(fd);
-	EXPECT_EQ(open_turn_directory(nullptr, tmp.c_str()), -1);
-}
-
-TEST_F(Turn, TurnFileThatOthersMayWriteIsRefused)
-{
-	int fd = open(turn_path(runtime, 4321).c_str(), O_CREAT | O_WRONLY, 0600);
-	ASSERT_NE(fd, -1);
-	fchmod(fd, 0666);
-	close(fd);
-	int dir = open_turn_directory(runtime.c_str(), tmp.c_str());
-	ASSERT_NE(dir, -1);
-	EXPECT_EQ(take_turn(dir, 4321), -1);
-	close(dir);
-}
-
-// A child holds the turn; killing it frees the turn, and the turns of
-// other servers were never blocked.
-TEST_F(Turn, HeldTurnBlocksUntilItsHolderIsKilled)
+// The kernel ends the lock with its holder, however that ends.
+TEST_F(Turn, TurnOfAKilledHolderIsFree)
 {
 	int ready[2];
 	ASSERT_EQ(pipe(ready), 0);
 	pid_t holder = fork();
 	ASSERT_NE(holder, -1);
 	if (holder == 0) {
-		int dir = open_turn_directory(runtime.c_str(), tmp.c_str());
-		if (dir == -1 || take_turn(dir, 4321) == -1)
-			_exit(1);
-		(void)!write(ready[1], "x", 1);
+		if (take_turn(target, count_wait) != -1)
+			(void)!write(ready[1], "x", 1);
 		for (;;)
 			pause();
 	}
 	close(ready[1]);
 	char got;
-	ASSERT_EQ(read(ready[0], &got, 1), 1);
+	ASSERT_EQ(read(ready[0], &got, 1), 1); // it holds the turn
 	close(ready[0]);
-	EXPECT_TRUE(held(runtime, 4321));
-	int dir = open_turn_directory(runtime.c_str(), tmp.c_str());
-	ASSERT_NE(dir, -1);
-	int other = take_turn(dir, 1234);
-	EXPECT_NE(other, -1);
 	kill(holder, SIGKILL);
 	waitpid(holder, nullptr, 0);
-	EXPECT_FALSE(held(runtime, 4321));
-	int turn = take_turn(dir, 4321);
+	int turn = take_turn(target, count_wait);
 	EXPECT_NE(turn, -1);
+	EXPECT_EQ(waits_told, 0);
 	close(turn);
-	close(other);
-	close(dir);
+}
+
+TEST_F(Turn, TurnsOfDifferentServersAreApart)
+{
+	int held = hold();
+	int own = take_turn(getpid(), count_wait);
+	EXPECT_NE(own, -1);
+	EXPECT_EQ(waits_told, 0);
+	close(own);
+	close(held);
+}
+
+TEST_F(Turn, NoTurnForAProcessThatIsGone)
+{
+	end_target();
+	EXPECT_EQ(take_turn(gone, count_wait), -1);
+	EXPECT_EQ(errno, ENOENT);
+}
+
+// Only root can be another user; a process of that user could neither take
+// the turn nor hold it against the server's own clients.
+TEST_F(Turn, AnotherUserCannotTakeIt)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "needs root, to be another user";
+	pid_t other = fork();
+	ASSERT_NE(other, -1);
+	if (other == 0) {
+		if (setgid(65534) == -1 || setuid(65534) == -1)
+			_exit(2);
+		_exit(take_turn(target, count_wait) == -1 && errno == EACCES ? 0 : 1);
+	}
+	int status;
+	ASSERT_EQ(waitpid(other, &status, 0), other);
+	EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
