@@ -15,10 +15,8 @@ protected:
 	Ended client(std::vector<std::string> args)
 	{
 		args.insert(args.begin(), CLIENT_PATH);
-		return Started(args, dir.path()).finish();
+		return Started(args).finish();
 	}
-
-	PrivateDir dir;
 };
 
 class RefusedLine : public ClientArgs,

@@ -16,7 +16,7 @@ class Programs : public ServerTest {
 protected:
 	Ended client(const std::string &pid_arg, const std::string &text)
 	{
-		return Started({CLIENT_PATH, pid_arg, text}, dir.path()).finish();
+		return Started({CLIENT_PATH, pid_arg, text}).finish();
 	}
 	Ended send(const std::string &text) { return start_client(text)->finish(); }
 	// Compared once the server has written as much as expected.
@@ -109,7 +109,7 @@ TEST_F(Programs, SecondTextIsAppendedToTheFirst)
 TEST_F(Programs, SevenZeroBitsPrintANulAndLeaveTheText)
 {
 	EXPECT_TRUE(arrives_intact("", "a"));
-	send_bits(server->pid(), {0, 0, 0, 0, 0, 0, 0});
+	ASSERT_TRUE(send_bits(server->pid(), {0, 0, 0, 0, 0, 0, 0}));
 	expected += std::string("0 \0 a\n", 6);
 	EXPECT_TRUE(server_wrote(expected));
 	EXPECT_TRUE(arrives_intact("a", "b"));
@@ -143,7 +143,7 @@ bool put(const char *path, const std::string &text)
 }
 
 // An empty tmpfs over /proc, in a mount namespace of the client's own,
-// shows it nothing of the server. Only root, or a user who may create user
+// shows it nothing of the server: neither its state nor its turn. Only root, or a user who may create user
 // namespaces, can make one: anyone else sees the child end with 126.
 TEST_F(Programs, WithoutProcTheClientWarnsAndSendsWithPlainPauses)
 {
@@ -161,12 +161,14 @@ TEST_F(Programs, WithoutProcTheClientWarnsAndSendsWithPlainPauses)
 			_exit(126);
 	};
 	const std::string pid = std::to_string(server->pid());
-	Ended run = Started({CLIENT_PATH, pid, "Hi"}, dir.path(), hide_proc).finish();
+	Ended run = Started({CLIENT_PATH, pid, "Hi"}, {{}, hide_proc}).finish();
 	if (run.status == 126)
 		GTEST_SKIP() << "no mount namespace can be made here";
 	EXPECT_EQ(run.status, 0);
 	EXPECT_EQ(run.err, "client: sending with plain pauses: cannot read the state of process "
-	                       + pid + ": No such file or directory\n");
+	                       + pid + ": No such file or directory\n"
+	                       "client: sending without a turn to process " + pid
+	                       + ": cannot lock /proc/" + pid + "/environ: No such file or directory\n");
 	EXPECT_EQ(run.out, client_echo("Hi"));
 	EXPECT_TRUE(server_wrote(server_lines("", "Hi")));
 }

@@ -1,9 +1,13 @@
 #include "programs.h"
 
+#include "server_link.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sched.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -21,13 +25,19 @@ namespace programs {
 
 namespace {
 
-std::vector<std::string> environment_with(const std::string &runtime_dir)
+// This process's environment with each "NAME=value" of `changes` set.
+std::vector<std::string> environment_with(const std::vector<std::string> &changes)
 {
+	auto changed = [&changes](std::string_view entry) {
+		std::string_view name = entry.substr(0, entry.find('=') + 1);
+		return std::any_of(changes.begin(), changes.end(),
+		                   [name](const std::string &c) { return c.starts_with(name); });
+	};
 	std::vector<std::string> env;
 	for (char **entry = environ; *entry != nullptr; entry++)
-		if (std::strncmp(*entry, "XDG_RUNTIME_DIR=", 16) != 0)
+		if (!changed(*entry))
 			env.emplace_back(*entry);
-	env.push_back("XDG_RUNTIME_DIR=" + runtime_dir);
+	env.insert(env.end(), changes.begin(), changes.end());
 	return env;
 }
 
@@ -173,13 +183,12 @@ PrivateDir::~PrivateDir()
 		std::filesystem::remove_all(path_, ignored);
 }
 
-Started::Started(const std::vector<std::string> &argv,
-                 const std::string &runtime_dir, const ChildSetup &setup)
+Started::Started(const std::vector<std::string> &argv, const Launch &how)
 {
 	out_ = memfd_create("out", MFD_CLOEXEC);
 	err_ = memfd_create("err", MFD_CLOEXEC);
 	if (out_ != -1 && err_ != -1)
-		pid_ = spawn(argv, environment_with(runtime_dir), out_, err_, setup);
+		pid_ = spawn(argv, environment_with(how.env), out_, err_, how.setup);
 }
 
 Started::~Started()
@@ -192,6 +201,11 @@ Started::~Started()
 		close(out_);
 	if (err_ != -1)
 		close(err_);
+}
+
+std::string Started::err_so_far() const
+{
+	return contents(err_);
 }
 
 Ended Started::finish(seconds limit)
@@ -213,18 +227,19 @@ Server::~Server()
 		kill(pid_, SIGKILL);
 		waitpid(pid_, nullptr, 0);
 	}
+	release_output();
 	if (reader_.joinable())
 		reader_.join();
 	if (pipe_ != -1)
 		close(pipe_);
 }
 
-::testing::AssertionResult Server::start(const ChildSetup &setup)
+::testing::AssertionResult Server::start(const Launch &how)
 {
 	int ends[2];
 	if (pipe2(ends, O_CLOEXEC) == -1)
 		return ::testing::AssertionFailure() << "pipe: " << strerror(errno);
-	pid_ = spawn({SERVER_PATH}, environment_with(""), ends[1], 2, setup);
+	pid_ = spawn({SERVER_PATH}, environment_with(how.env), ends[1], 2, how.setup);
 	close(ends[1]);
 	pipe_ = ends[0];
 	if (pid_ <= 0)
@@ -245,19 +260,27 @@ Server::~Server()
 // The server writes one byte at a time; reading in batches keeps this
 // process from waking for each byte and competing with the server for a
 // processor. A batch of a millisecond is far below what the pipe holds.
+// While the output is held, only what let_page_through() allows is read.
 void Server::collect()
 {
 	char chunk[65536];
-	ssize_t got;
-	while ((got = read(pipe_, chunk, sizeof chunk)) != 0) {
-		if (got == -1) {
-			if (errno == EINTR)
-				continue;
-			break;
+	for (;;) {
+		size_t most = sizeof chunk;
+		{
+			std::unique_lock<std::mutex> hold(lock_);
+			let_.wait(hold, [this] { return !held_ || allowed_ > 0; });
+			if (held_)
+				most = allowed_;
 		}
+		ssize_t got = read(pipe_, chunk, most);
+		if (got == -1 && errno == EINTR)
+			continue;
+		if (got <= 0)
+			break;
 		{
 			std::lock_guard<std::mutex> hold(lock_);
 			bytes_.append(chunk, static_cast<size_t>(got));
+			allowed_ -= std::min(allowed_, static_cast<size_t>(got));
 			size_t end;
 			if (line_end_ == 0
 			    && (end = bytes_.find('\n')) != std::string::npos)
@@ -269,6 +292,46 @@ void Server::collect()
 	std::lock_guard<std::mutex> hold(lock_);
 	closed_ = true;
 	grown_.notify_all();
+}
+
+void Server::hold_output()
+{
+	std::lock_guard<std::mutex> hold(lock_);
+	held_ = true;
+	allowed_ = 0;
+	fcntl(pipe_, F_SETPIPE_SZ, 2 * sysconf(_SC_PAGESIZE));
+}
+
+bool Server::wait_output_full(seconds limit)
+{
+	auto deadline = std::chrono::steady_clock::now() + limit;
+	for (;;) {
+		int queued;
+		if (ioctl(pipe_, FIONREAD, &queued) == -1)
+			return false;
+		if (queued >= fcntl(pipe_, F_GETPIPE_SZ))
+			return true;
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		pause_us(1000);
+	}
+}
+
+void Server::let_page_through()
+{
+	std::unique_lock<std::mutex> hold(lock_);
+	allowed_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+	let_.notify_all();
+	grown_.wait_for(hold, kLimit, [this] { return allowed_ == 0 || closed_; });
+}
+
+void Server::release_output()
+{
+	{
+		std::lock_guard<std::mutex> hold(lock_);
+		held_ = false;
+	}
+	let_.notify_all();
 }
 
 void Server::kill_now(bool reap)
@@ -406,12 +469,59 @@ std::vector<int> random_bits(size_t count, unsigned seed)
 	return bits;
 }
 
-void send_bits(pid_t server, const std::vector<int> &bits)
+bool send_bits(pid_t server, const std::vector<int> &bits)
 {
-	for (int bit : bits) {
-		kill(server, bit ? SIGUSR1 : SIGUSR2);
-		pause_us(1000);
+	t_server_link link;
+	if (link_open(&link, server) != LINK_OK)
+		return false;
+	for (int bit : bits)
+		if (link_send(&link, bit ? SIGUSR1 : SIGUSR2) != LINK_OK)
+			return false;
+	return link_close(&link) == LINK_OK;
+}
+
+StalledSender::StalledSender(pid_t server, const std::vector<int> &first,
+                             const std::vector<int> &rest)
+{
+	int ready[2], go[2];
+	if (pipe(ready) == -1 || pipe(go) == -1)
+		return;
+	pid_ = fork();
+	if (pid_ == 0) {
+		char got;
+		close(ready[0]);
+		close(go[1]);
+		if (send_bits(server, first))
+			(void)!write(ready[1], "x", 1);
+		close(ready[1]);
+		_exit(read(go[0], &got, 1) == 1 && send_bits(server, rest) ? 0 : 1);
 	}
+	close(ready[1]);
+	close(go[0]);
+	go_ = go[1];
+	char got;
+	stalled_ = pid_ > 0 && read(ready[0], &got, 1) == 1;
+	close(ready[0]);
+}
+
+StalledSender::~StalledSender()
+{
+	if (pid_ > 0) {
+		kill(pid_, SIGKILL);
+		waitpid(pid_, nullptr, 0);
+	}
+	if (go_ != -1)
+		close(go_);
+}
+
+bool StalledSender::finish()
+{
+	int status;
+	if (pid_ <= 0 || write(go_, "x", 1) != 1
+	    || waitpid(pid_, &status, 0) != pid_)
+		return false;
+	pid_ = -1;
+	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 cpu_set_t two_cpus()
@@ -473,19 +583,18 @@ StopAndGo::~StopAndGo()
 	thread_.join();
 }
 
-std::unique_ptr<Started> ServerTest::start_client(const std::string &text)
+std::unique_ptr<Started> ServerTest::start_client(const std::string &text,
+                                                  const Launch &how)
 {
 	auto client = std::make_unique<Started>(
 		std::vector<std::string>{CLIENT_PATH, std::to_string(server->pid()),
 	                                 text},
-		dir.path());
+		how);
 	if (held_to)
 		sched_setaffinity(client->pid(), sizeof *held_to, &*held_to);
 	return client;
 }
 
-// The child only signals and sleeps, which is safe in the child of a
-// process with threads.
 ::testing::AssertionResult ServerTest::send_from_child(
 	const std::vector<int> &bits, bool paced)
 {
@@ -494,24 +603,24 @@ std::unique_ptr<Started> ServerTest::start_client(const std::string &text)
 		return ::testing::AssertionFailure() << "fork failed";
 	if (child == 0) {
 		if (paced)
-			send_bits(server->pid(), bits);
-		else
-			for (int bit : bits)
-				kill(server->pid(), bit ? SIGUSR1 : SIGUSR2);
+			_exit(send_bits(server->pid(), bits) ? 0 : 1);
+		for (int bit : bits)
+			kill(server->pid(), bit ? SIGUSR1 : SIGUSR2);
 		_exit(0);
 	}
 	int status;
-	if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+	if (waitpid(child, &status, 0) != child || !WIFEXITED(status)
+	    || WEXITSTATUS(status) != 0)
 		return ::testing::AssertionFailure() << "the sending child failed";
 	return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult ServerTest::clients_at_once(
-	const std::vector<std::string> &texts)
+	const std::vector<std::string> &texts, const std::vector<Launch> &hows)
 {
 	std::vector<std::unique_ptr<Started>> clients;
-	for (const std::string &text : texts)
-		clients.push_back(start_client(text));
+	for (size_t i = 0; i < texts.size(); i++)
+		clients.push_back(start_client(texts[i], i < hows.size() ? hows[i] : Launch{}));
 	for (size_t i = 0; i < texts.size(); i++) {
 		Ended run = clients[i]->finish();
 		if (run.status != 0)
@@ -537,6 +646,21 @@ std::unique_ptr<Started> ServerTest::start_client(const std::string &text)
 	return ::testing::AssertionFailure()
 	       << "the server's last bytes: "
 	       << ::testing::PrintToString(last_bytes(server->output()));
+}
+
+HeldTurn::HeldTurn(pid_t server)
+{
+	std::string place = "/proc/" + std::to_string(server) + "/environ";
+	fd_ = open(place.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd_ != -1 && flock(fd_, LOCK_EX) == -1)
+		release();
+}
+
+void HeldTurn::release()
+{
+	if (fd_ != -1)
+		close(fd_);
+	fd_ = -1;
 }
 
 void ServerTest::hold_to(const cpu_set_t &cpus)

@@ -32,7 +32,7 @@ inline constexpr seconds kLimit{90};
 inline const std::string kUsage = "usage: ./client [server pid] [message]\n";
 
 // A fresh directory that only this user may enter, removed with all it
-// holds: the clients' XDG_RUNTIME_DIR, so their turns stay out of the way.
+// holds.
 class PrivateDir {
 public:
 	PrivateDir();
@@ -50,6 +50,12 @@ private:
 // calls that are safe there (no allocation, no locks).
 using ChildSetup = std::function<void()>;
 
+// How a program is started, besides its command line.
+struct Launch {
+	std::vector<std::string> env = {}; // "NAME=value", set in its environment
+	ChildSetup setup = {};
+};
+
 struct Ended {
 	int status; // exit status, 128 + the signal that ended it, or -1
 	std::string out;
@@ -57,11 +63,11 @@ struct Ended {
 };
 
 // A client (or any program) started with its standard output and error
-// going to anonymous files, and `runtime_dir` as its XDG_RUNTIME_DIR.
+// going to anonymous files.
 class Started {
 public:
-	Started(const std::vector<std::string> &argv,
-	        const std::string &runtime_dir, const ChildSetup &setup = {});
+	explicit Started(const std::vector<std::string> &argv,
+	                 const Launch &how = {});
 	~Started();
 	Started(const Started &) = delete;
 	Started &operator=(const Started &) = delete;
@@ -70,6 +76,8 @@ public:
 	// reported with status -1.
 	Ended finish(seconds limit = kLimit);
 	[[nodiscard]] pid_t pid() const { return pid_; }
+	// What it has written to its standard error so far.
+	[[nodiscard]] std::string err_so_far() const;
 
 private:
 	pid_t pid_ = -1;
@@ -86,7 +94,7 @@ public:
 	Server &operator=(const Server &) = delete;
 
 	// Starts it and reads its process id line.
-	::testing::AssertionResult start(const ChildSetup &setup = {});
+	::testing::AssertionResult start(const Launch &how = {});
 	[[nodiscard]] pid_t pid() const { return pid_; }
 	// Kills it; unless `reap`, it stays a zombie until the destructor.
 	void kill_now(bool reap);
@@ -102,6 +110,17 @@ public:
 	bool wait_for_one_of(const std::vector<std::string> &candidates,
 	                     seconds limit = kLimit);
 
+	// Stops reading the output, and shrinks its pipe to two pages: once they
+	// are full the server waits in write(), its main loop held mid-line.
+	void hold_output();
+	// Whether the pipe came to be full within the limit.
+	bool wait_output_full(seconds limit = kLimit);
+	// Reads one page of the held output, which lets the server write as much
+	// again: two pipe buffers, each freed only once read whole.
+	void let_page_through();
+	// Reads the output as it comes again.
+	void release_output();
+
 private:
 	void collect();
 
@@ -111,8 +130,11 @@ private:
 	std::thread reader_;
 	mutable std::mutex lock_;
 	std::condition_variable grown_;
+	std::condition_variable let_; // held_ or allowed_ changed
 	std::string bytes_;
 	bool closed_ = false;
+	bool held_ = false;
+	size_t allowed_ = 0; // bytes the reader may read while held
 };
 
 // The lines the server prints for `text` when it has received `before`.
@@ -134,8 +156,46 @@ std::string printable_text(size_t length, unsigned seed);
 // Bits (each 1 or 0) from a fixed seed, alike.
 std::vector<int> random_bits(size_t count, unsigned seed);
 
-// Sends `bits` (each 1 or 0) from this process, paced as the client paces.
-void send_bits(pid_t server, const std::vector<int> &bits);
+// Sends `bits` (each 1 or 0) from this process as the client sends them,
+// each once the one before has been taken; whether all were.
+bool send_bits(pid_t server, const std::vector<int> &bits);
+
+// A child process that sends `first` to the server and stalls, partway
+// through a character, until finish() lets it send `rest` and end.
+class StalledSender {
+public:
+	StalledSender(pid_t server, const std::vector<int> &first,
+	              const std::vector<int> &rest);
+	~StalledSender();
+	StalledSender(const StalledSender &) = delete;
+	StalledSender &operator=(const StalledSender &) = delete;
+
+	// Whether the server has taken the first bits.
+	[[nodiscard]] bool stalled() const { return stalled_; }
+	// Whether it sent the rest and ended well.
+	bool finish();
+
+private:
+	pid_t pid_ = -1;
+	int go_ = -1; // written to when it may go on
+	bool stalled_ = false;
+};
+
+// The turn of `server`, held as another client would hold it, until
+// released or destroyed.
+class HeldTurn {
+public:
+	explicit HeldTurn(pid_t server);
+	~HeldTurn() { release(); }
+	HeldTurn(const HeldTurn &) = delete;
+	HeldTurn &operator=(const HeldTurn &) = delete;
+
+	[[nodiscard]] bool held() const { return fd_ != -1; }
+	void release();
+
+private:
+	int fd_ = -1;
+};
 
 // The first two of the processors this test may use (one if it has one).
 cpu_set_t two_cpus();
@@ -175,16 +235,19 @@ protected:
 	void SetUp() override { ASSERT_TRUE(server->start()); }
 
 	// A client that sends `text` to the server.
-	std::unique_ptr<Started> start_client(const std::string &text);
-	// A child process that sends `bits` to the server, paced as the client
-	// paces or as fast as it can, and ends.
+	std::unique_ptr<Started> start_client(const std::string &text,
+	                                      const Launch &how = {});
+	// A child process that sends `bits` to the server, as the client sends
+	// them or as fast as it can, and ends; it has been waited for.
 	::testing::AssertionResult send_from_child(const std::vector<int> &bits,
 	                                           bool paced);
-	// Starts a client for each of `texts` at once: each ends with success
-	// and its echo, and the server prints the texts one after another, in
-	// whichever order the clients took their turns.
+	// Starts a client for each of `texts` at once, each started as `hows`
+	// says if it says: each ends with success and its echo, and the server
+	// prints the texts one after another, in whichever order the clients
+	// took their turns.
 	::testing::AssertionResult clients_at_once(
-		const std::vector<std::string> &texts);
+		const std::vector<std::string> &texts,
+		const std::vector<Launch> &hows = {});
 	// Whether the server's output comes to end with the lines for `text`,
 	// whatever it had received before.
 	::testing::AssertionResult server_ends_with_lines_for(
@@ -192,7 +255,6 @@ protected:
 	// Holds the server, and every client started after, to `cpus`.
 	void hold_to(const cpu_set_t &cpus);
 
-	PrivateDir dir;
 	std::optional<cpu_set_t> held_to;
 	std::unique_ptr<Server> server = std::make_unique<Server>();
 };

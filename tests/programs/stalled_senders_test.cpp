@@ -1,0 +1,96 @@
+// Senders that stop or go away in the middle of a character, and what the
+// server does to be heard by the next one.
+
+#include "programs.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace programs;
+
+namespace {
+
+using StalledSenders = ServerTest;
+
+const std::vector<int> kThreeBits = {1, 0, 1};
+
+// Every slot of the server's table is held by a sender partway through a
+// character; a new one must still be heard.
+TEST_F(StalledSenders, FullTableOfStalledSendersDoesNotMakeTheServerDeaf)
+{
+	std::vector<std::unique_ptr<StalledSender>> stalled;
+	for (int i = 0; i < 64; i++) {
+		stalled.push_back(std::make_unique<StalledSender>(
+			server->pid(), kThreeBits, std::vector<int>{}));
+		ASSERT_TRUE(stalled.back()->stalled());
+	}
+	const std::string text = "heard all the same";
+	EXPECT_EQ(start_client(text)->finish().status, 0);
+	EXPECT_TRUE(server->wait_for(server_lines("", text)));
+}
+
+// The sweep that frees the slots of departed senders runs on its schedule,
+// whether the server waits for signals or is behind with its lines. Each
+// test fills the table: `early` stalls first, 62 senders go away partway
+// through a character, and a client completes characters in the slot left.
+// Once the sweep has run, two new senders find free slots; without it the
+// second takes the slot that waited longest, the early one's, and the
+// character that `early` finishes afterwards is lost.
+class Sweep : public StalledSenders {
+protected:
+	void SetUp() override
+	{
+		StalledSenders::SetUp();
+		early = std::make_unique<StalledSender>(
+			server->pid(), std::vector<int>{1, 0, 0}, std::vector<int>{1, 1, 0, 0});
+		ASSERT_TRUE(early->stalled());
+	}
+	void depart()
+	{
+		for (int i = 0; i < 62; i++)
+			ASSERT_TRUE(send_from_child(kThreeBits, true));
+	}
+	// Sends three bits from two new senders, then lets `early` finish 'L'.
+	void two_new_senders_then_early()
+	{
+		for (int i = 0; i < 2; i++)
+			ASSERT_TRUE(send_from_child(kThreeBits, true));
+		ASSERT_TRUE(early->finish());
+	}
+
+	// A sweep runs at most once in 100 ms, and the server's last one came
+	// before the departures: it is due once this has passed.
+	static constexpr std::chrono::milliseconds kSweepDue{150};
+	std::unique_ptr<StalledSender> early;
+};
+
+TEST_F(Sweep, FreesTheSlotsOfDepartedSendersWhileTheServerWaits)
+{
+	depart();
+	std::this_thread::sleep_for(kSweepDue);
+	// The server has looked at the clock between these two lines.
+	EXPECT_EQ(start_client("ab")->finish().status, 0);
+	ASSERT_TRUE(server->wait_for(server_lines("", "ab")));
+	two_new_senders_then_early();
+	EXPECT_TRUE(server->wait_for(server_lines("", "abL")));
+}
+
+// With its output unread the server waits in write() with far more lines
+// to print than the pipe holds, so its queue stays full all along.
+TEST_F(Sweep, FreesTheSlotsOfDepartedSendersWhileTheServerIsBehind)
+{
+	server->hold_output();
+	const std::string before = printable_text(200, 21);
+	EXPECT_EQ(start_client(before)->finish().status, 0);
+	ASSERT_TRUE(server->wait_output_full());
+	depart();
+	std::this_thread::sleep_for(kSweepDue);
+	// The server finishes lines and then waits again: its sweep is done.
+	server->let_page_through();
+	ASSERT_TRUE(server->wait_output_full());
+	two_new_senders_then_early();
+	server->release_output();
+	EXPECT_TRUE(server->wait_for(server_lines("", before + "L")));
+}
+
+} // namespace
