@@ -2,6 +2,7 @@
 
 #include "append_character.h"
 #include "tarnel.h"
+#include "user_signals.h"
 
 t_message message;
 
@@ -27,23 +28,6 @@ static void sig_handler_1(int, siginfo_t *info, void *)
 static void sig_handler_2(int, siginfo_t *info, void *)
 {
 	take_bit(info, 0);
-}
-
-static void both_signals(sigset_t *set)
-{
-	sigemptyset(set);
-	sigaddset(set, SIGUSR1);
-	sigaddset(set, SIGUSR2);
-}
-
-static void install(int signum, void (*handler)(int, siginfo_t *, void *))
-{
-	struct sigaction action = {};
-
-	action.sa_sigaction = handler;
-	action.sa_flags = SA_SIGINFO | SA_RESTART;
-	both_signals(&action.sa_mask);
-	sigaction(signum, &action, nullptr);
 }
 
 // Bits that arrive before this are already kept in the table and queue.
@@ -72,22 +56,10 @@ static void forget_gone_senders(void)
 
 	if (!sender_any_partial(&message.senders))
 		return;
-	both_signals(&blocked);
+	user_signals(&blocked);
 	sigprocmask(SIG_BLOCK, &blocked, &old);
 	sender_drop_gone(&message.senders, sender_gone);
 	sigprocmask(SIG_SETMASK, &old, nullptr);
-}
-
-// A mask inherited from the parent may block the signals, which would
-// then wait for ever.
-static void take_signals(void)
-{
-	sigset_t both;
-
-	install(SIGUSR1, sig_handler_1);
-	install(SIGUSR2, sig_handler_2);
-	both_signals(&both);
-	sigprocmask(SIG_UNBLOCK, &both, nullptr);
 }
 
 // The loop spins without sleeping, so a character is printed as soon as
@@ -98,7 +70,7 @@ int main(void)
 	char c;
 
 	open_standard_descriptors();
-	take_signals();
+	take_user_signals(sig_handler_1, sig_handler_2);
 	zal_putnbrendl(getpid());
 	init_message();
 	for (;;) {
