@@ -16,20 +16,11 @@ csv=${1:-bench/results.csv}
 build=${BENCH_BUILD:-build}
 if [ -n "${BENCH_BUILD:-}" ]; then
 	cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build "$build" --target server client --parallel "$(nproc)" >/dev/null
 else
 	cmake --preset default >/dev/null
-	cmake --build --preset default --target server client --parallel "$(nproc)" >/dev/null
 fi
+# The kill clock times the client's pauses from inside it.
+cmake --build "$build" --target server client kill_clock --parallel "$(nproc)" >/dev/null
 
-# The kill clock times the client's pauses from inside it; without a
-# compiler that can build it the pause column stays empty.
-shim=$build/bench/kill_clock.so
-mkdir -p "$build/bench"
-shim_args=()
-if "${CXX:-c++}" -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -shared -fPIC \
-	-o "$shim" bench/kill_clock.cpp -ldl; then
-	shim_args=(--shim "$(realpath "$shim")")
-fi
-
-exec python3 bench/channel.py --build "$build" --csv "$csv" "${shim_args[@]}" "$@"
+exec python3 bench/channel.py --build "$build" --csv "$csv" \
+	--shim "$(realpath "$build/bench/kill_clock.so")" "$@"

@@ -7,6 +7,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <fstream>
+
 using namespace programs;
 
 namespace {
@@ -171,6 +173,35 @@ TEST_F(Programs, WithoutProcTheClientWarnsAndSendsWithPlainPauses)
 	                       + ": cannot lock /proc/" + pid + "/environ: No such file or directory\n");
 	EXPECT_EQ(run.out, client_echo("Hi"));
 	EXPECT_TRUE(server_wrote(server_lines("", "Hi")));
+}
+
+// The kill clock stamps each signal the real client sends on entry to
+// kill() and on return, and its exit; a pause runs from a return to the
+// next entry. A loaded machine only makes pauses longer, so none may be
+// shorter than the protocol's.
+TEST_F(Programs, NoPauseAfterASignalIsShorterThan300Microseconds)
+{
+	PrivateDir dir;
+	const std::string stamps = dir.path() + "/stamps";
+	// A preloaded library comes before the sanitizers' runtime, which then
+	// has to be told that this is meant.
+	const char *asan = getenv("ASAN_OPTIONS");
+	const std::string asan_options = std::string(asan != nullptr ? asan : "")
+	                                 + ":verify_asan_link_order=0";
+	const std::string text = printable_text(100, 41);
+	Launch clocked{{"LD_PRELOAD=" KILL_CLOCK_PATH, "KILL_CLOCK_OUT=" + stamps,
+	                "ASAN_OPTIONS=" + asan_options}};
+	ASSERT_EQ(start_client(text, clocked)->finish().status, 0);
+	std::ifstream in(stamps);
+	std::vector<std::pair<long, long>> events;
+	char kind;
+	long entry, back;
+	while (in >> kind >> entry >> back)
+		events.emplace_back(entry, back);
+	ASSERT_EQ(events.size(), 7 * text.size() + 1) << "signals and the exit";
+	for (size_t i = 1; i < events.size(); i++)
+		ASSERT_GE(events[i].first - events[i - 1].second, 300'000)
+			<< "ns after signal " << i;
 }
 
 // zal_atoi would read these as the server's own id.
