@@ -144,14 +144,17 @@ bool put(const char *path, const std::string &text)
 	return put;
 }
 
-// An empty tmpfs over /proc, in a mount namespace of the client's own,
-// shows it nothing of the server: neither its state nor its turn. Only root, or a user who may create user
+// An empty tmpfs over the server's directory in /proc, in a mount namespace
+// of the client's own, shows it nothing of the server: neither its state
+// nor its turn. Only root, or a user who may create user
 // namespaces, can make one: anyone else sees the child end with 126.
 TEST_F(Programs, WithoutProcTheClientWarnsAndSendsWithPlainPauses)
 {
 	const std::string self = std::to_string(geteuid());
 	const std::string map = self + " " + self + " 1";
-	auto hide_proc = [&map] {
+	const std::string pid = std::to_string(server->pid());
+	const std::string hidden = "/proc/" + pid;
+	auto hide_proc = [&map, &hidden] {
 		bool own_namespace
 			= unshare(CLONE_NEWNS) == 0
 			  || (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0
@@ -159,10 +162,9 @@ TEST_F(Programs, WithoutProcTheClientWarnsAndSendsWithPlainPauses)
 			      && put("/proc/self/uid_map", map));
 		if (!own_namespace
 		    || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == -1
-		    || mount("none", "/proc", "tmpfs", 0, nullptr) == -1)
+		    || mount("none", hidden.c_str(), "tmpfs", 0, nullptr) == -1)
 			_exit(126);
 	};
-	const std::string pid = std::to_string(server->pid());
 	Ended run = Started({CLIENT_PATH, pid, "Hi"}, {{}, hide_proc}).finish();
 	if (run.status == 126)
 		GTEST_SKIP() << "no mount namespace can be made here";
