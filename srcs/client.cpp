@@ -51,8 +51,9 @@ static void wait_until(long deadline)
 
 // Each signal waits out the pause that follows the one before: *next_signal
 // is 300 µs after that signal was sent, so the echo written in between is
-// part of the pause instead of being added to it.
-static int send_char(int server_pid, char c, long *next_signal)
+// part of the pause instead of being added to it. The byte is taken as
+// signed wherever char is unsigned too, so 0xC3 echoes as -61 everywhere.
+static int send_char(int server_pid, signed char c, long *next_signal)
 {
 	zal_printf("%c %i ", c, c);
 	zal_putnbrbase(c, "01");

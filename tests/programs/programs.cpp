@@ -335,7 +335,8 @@ std::string server_lines(std::string before, const std::string &text)
 std::string client_echo(const std::string &text)
 {
 	std::string echo;
-	for (char c : text) {
+	// The client takes each byte as signed, whatever the platform's char.
+	for (signed char c : text) {
 		echo += c;
 		echo.append(" ").append(std::to_string(c)).append(" ");
 		echo += base_two(c) + "\n";
