@@ -1,4 +1,4 @@
-# Installs libzal.a, its headers, the CMake package zal (find_package(zal)
+# Installs libzal.a, its headers, its manual pages, the CMake package zal (find_package(zal)
 # gives the target zal::zal) and the pkg-config file zal.pc, all relocatable:
 # they find each other from where they are, so the tree may be moved and
 # packaged under another prefix.
@@ -10,6 +10,7 @@ install(TARGETS zal EXPORT zalTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES includes/libzal.h includes/zal_printf.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES man/libzal.3 man/zal_printf.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 install(EXPORT zalTargets NAMESPACE zal:: DESTINATION ${zal_cmake_dir})
 
 configure_package_config_file(cmake/zalConfig.cmake.in zalConfig.cmake
