@@ -9,9 +9,12 @@ writes it as CSV. Every process it starts, it stops, also when it fails.
 
 import argparse
 import csv
+import glob
 import itertools
 import os
+import platform
 import random
+import re
 import signal
 import statistics
 import subprocess
@@ -413,11 +416,59 @@ def print_row(r):
 	print_line(cell(r[key]) for key, _, _ in COLUMNS)
 
 
-def write_csv(path, rows):
+def git_commit(directory):
+	"""The commit checked out, with "-dirty" when tracked files differ from it."""
+	def git(*args):
+		return subprocess.run(["git", "-C", directory, *args], capture_output=True,
+			text=True, check=True).stdout.strip()
+	try:
+		commit = git("rev-parse", "--short=12", "HEAD")
+		return commit + ("-dirty" if git("status", "--porcelain", "--untracked-files=no") else "")
+	except (OSError, subprocess.CalledProcessError):
+		return "unknown"
+
+
+def compiler(build):
+	"""The C++ compiler that CMake found for the build measured, e.g. "GNU 12.2.0"."""
+	found = {}
+	for path in glob.glob(os.path.join(build, "CMakeFiles", "*", "CMakeCXXCompiler.cmake")):
+		with open(path) as f:
+			for line in f:
+				m = re.match(r'set\(CMAKE_CXX_COMPILER_(ID|VERSION) "(.*)"\)', line)
+				if m:
+					found[m.group(1)] = m.group(2)
+	return " ".join(found[k] for k in ("ID", "VERSION") if k in found) or "unknown"
+
+
+def cpu_model():
+	try:
+		with open("/proc/cpuinfo") as f:
+			for line in f:
+				if line.startswith("model name"):
+					return line.split(":", 1)[1].strip()
+	except OSError:
+		pass
+	return platform.processor() or platform.machine()
+
+
+def machine(build):
+	"""What the numbers were measured with, the same in every row of the CSV:
+	the commit, the compiler, the CPU model, the CPUs the run may use and
+	all the machine has."""
+	return {
+		"commit": git_commit(os.path.dirname(os.path.abspath(__file__))),
+		"compiler": compiler(build),
+		"cpu_model": cpu_model(),
+		"cpus": len(os.sched_getaffinity(0)),
+		"machine_cpus": os.cpu_count(),
+	}
+
+
+def write_csv(path, rows, metadata):
 	with open(path, "w", newline="") as f:
-		out = csv.DictWriter(f, fieldnames=[key for key, _, _ in COLUMNS])
+		out = csv.DictWriter(f, fieldnames=[key for key, _, _ in COLUMNS] + list(metadata))
 		out.writeheader()
-		out.writerows(rows)
+		out.writerows(dict(r, **metadata) for r in rows)
 
 
 def parse_args():
@@ -451,7 +502,7 @@ def main():
 	finally:
 		stop_all()
 		if rows:
-			write_csv(args.csv, rows)
+			write_csv(args.csv, rows, machine(args.build))
 			print(f"written to {args.csv}")
 	return 0 if all(r["exact"] for r in rows) else 1
 

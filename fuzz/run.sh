@@ -10,7 +10,7 @@ seconds=${1:-60}
 build=${2:-$root/build-fuzz}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	-DCMAKE_CXX_COMPILER=clang++ -DZAL_FUZZ=ON -DZAL_TESTS=OFF
+	-DCMAKE_CXX_COMPILER=clang++ -DZAL_FUZZ=ON -DZAL_TESTS=OFF -DZAL_WERROR=ON
 cmake --build "$build" --target printf_fuzzer --parallel "$(nproc)"
 
 corpus=$(mktemp -d)

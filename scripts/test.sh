@@ -1,13 +1,66 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, the sanitizer build, then a
-# bounded fuzzing run of zal_printf. Exits non-zero on the first failure.
-set -euo pipefail
+# Builds and runs every test, stage after stage: the default build, the
+# sanitizer build and the build with char unsigned (each configured, built
+# and run through all its CTest tests), then a bounded fuzzing run of
+# zal_printf, whose progress goes to build-fuzz/fuzz.log. A failed stage
+# does not stop the later ones. Ends with one line per stage and the
+# verdict, and exits non-zero when a stage failed.
+#   ZAL_FUZZ_SECONDS=N scripts/test.sh   fuzz for N seconds (default 60)
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
-for preset in default sanitize; do
-	cmake --preset "$preset"
-	cmake --build --preset "$preset" --parallel "$jobs"
-	ctest --preset "$preset" --parallel "$jobs"
+fuzz_seconds=${ZAL_FUZZ_SECONDS:-60}
+fuzz_log=build-fuzz/fuzz.log
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+results=()
+failed=0
+
+# stage NAME COMMAND...: runs one stage and keeps its line for the summary,
+# ending with what the command wrote to $scratch/detail.
+stage() {
+	local name=$1 start=$SECONDS verdict=passed
+	shift
+	echo "== $name"
+	: >"$scratch/detail"
+	if ! "$@"; then
+		verdict=FAILED
+		failed=$((failed + 1))
+	fi
+	results+=("$(printf '%-14s %-7s %5d s  %s' "$name" "$verdict" \
+		$((SECONDS - start)) "$(cat "$scratch/detail")")")
+}
+
+# The detail is CTest's count, "100% tests passed, 0 tests failed out of 655".
+preset() {
+	local status=0
+	cmake --preset "$1" && cmake --build --preset "$1" --parallel "$jobs" || return
+	ctest --preset "$1" --parallel "$jobs" | tee "$scratch/ctest.log" || status=$?
+	grep -o '[0-9]*% tests passed.*' "$scratch/ctest.log" >"$scratch/detail"
+	return "$status"
+}
+
+# The detail is libFuzzer's count of inputs run.
+fuzz() {
+	local status=0 runs
+	mkdir -p build-fuzz
+	echo "fuzzing zal_printf for $fuzz_seconds s; its progress goes to $fuzz_log"
+	bash fuzz/run.sh "$fuzz_seconds" >"$fuzz_log" 2>&1 || status=$?
+	runs=$(grep -o 'number_of_executed_units: [0-9]*' "$fuzz_log" | grep -o '[0-9]*$')
+	echo "${runs:-no} inputs run, log in $fuzz_log" >"$scratch/detail"
+	if [ "$status" -ne 0 ]; then
+		tail -n 40 "$fuzz_log"
+	fi
+	return "$status"
+}
+
+for preset in default sanitize unsigned-char; do
+	stage "$preset" preset "$preset"
 done
-bash fuzz/run.sh "${ZAL_FUZZ_SECONDS:-60}"
+stage fuzz fuzz
+
+echo
+printf '%s\n' "${results[@]}"
+echo "stages: $(( ${#results[@]} - failed )) passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -64,8 +64,10 @@ static bool usable(t_link_result result, int server_pid)
 	return false;
 }
 
-// Each bit digit is echoed just before its signal goes out.
-static bool send_char(t_server_link *link, char c)
+// Each bit digit is echoed just before its signal goes out. The byte is
+// taken as signed wherever char is unsigned too, so 0xC3 echoes as -61
+// everywhere.
+static bool send_char(t_server_link *link, signed char c)
 {
 	zal_printf("%c %i ", c, c);
 	zal_putnbrbase(c, "01");

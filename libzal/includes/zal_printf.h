@@ -7,7 +7,19 @@
 extern "C" {
 #endif
 
-int zal_printf(const char *string, ...);
+/*
+ * Compilers that know printf's format checking apply it to zal_printf's
+ * calls: an argument of the wrong type for its conversion is reported.
+ * That check knows the C library's printf, not this one: a conversion that
+ * only printf has (%zu, %f, %lld's "ll" is fine) still compiles unnoticed.
+ */
+#if defined(__GNUC__)
+#define ZAL_PRINTF_FORMAT __attribute__((format(printf, 1, 2)))
+#else
+#define ZAL_PRINTF_FORMAT
+#endif
+
+int zal_printf(const char *string, ...) ZAL_PRINTF_FORMAT;
 
 /*
  * The pipeline behind zal_printf. Each step takes over the converted text

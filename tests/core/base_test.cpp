@@ -39,9 +39,10 @@ class BaseRules : public ::testing::TestWithParam<BaseCase> {};
 TEST_P(BaseRules, OutputCheckAndConversionCheckAgreeWithTheTable)
 {
 	const BaseCase &t = GetParam();
-	const std::string base = t.base;
 	// -1 shows the '-' and the digit at position 1 when the base is taken.
-	const std::string written = t.for_output ? "-" + base.substr(1, 1) : "";
+	std::string written;
+	if (t.for_output)
+		written = {'-', t.base[1]};
 
 	EXPECT_TRUE(core_test::wrote_bytewise(
 		writes_of([&] { zal_putnbrbase(-1, t.base); }), 1, written));

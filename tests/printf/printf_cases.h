@@ -64,19 +64,28 @@ template <class... Args> std::string label(const char *format, Args... args)
 	return text;
 }
 
+// The rows hold their formats as data, many of them formats that printf
+// refuses, so the compiler's printf check cannot read them here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+template <class... Args> std::function<int()> call_of(const char *format, Args... args)
+{
+	return [=] { return zal_printf(format, args...); };
+}
+#pragma GCC diagnostic pop
+
 // A call that writes bytes and returns their count.
 template <class... Args> Case writes(const char *format, std::string bytes, Args... args)
 {
 	int result = static_cast<int>(bytes.size());
-	return {label(format, args...), [=] { return zal_printf(format, args...); },
-	        std::move(bytes), result};
+	return {label(format, args...), call_of(format, args...), std::move(bytes), result};
 }
 
 // A call that fails: it writes only the words before the failing one.
 template <class... Args> Case fails(const char *format, std::string before, Args... args)
 {
-	return {label(format, args...), [=] { return zal_printf(format, args...); },
-	        std::move(before), -1};
+	return {label(format, args...), call_of(format, args...), std::move(before), -1};
 }
 
 inline void PrintTo(const Case &c, std::ostream *os)

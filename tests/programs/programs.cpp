@@ -119,7 +119,7 @@ unsigned next_random(unsigned &state)
 std::string base_two(int code)
 {
 	if (code < 0)
-		return "-" + base_two(-code);
+		return std::string(1, '-').append(base_two(-code));
 	if (code < 2)
 		return std::string(1, static_cast<char>('0' + code));
 	return base_two(code / 2) + static_cast<char>('0' + code % 2);
@@ -406,8 +406,11 @@ std::string server_lines(std::string before, const std::string &text)
 std::string client_echo(const std::string &text)
 {
 	std::string echo;
-	for (char c : text) {
-		echo += c + (" " + std::to_string(c) + " ") + base_two(c) + "\n";
+	// The client takes each byte as signed, whatever the platform's char.
+	for (signed char c : text) {
+		echo += c;
+		echo.append(" ").append(std::to_string(c)).append(" ");
+		echo += base_two(c) + "\n";
 		for (int mask = 64; mask > 0; mask /= 2)
 			echo += (c & mask) ? '1' : '0';
 	}
