@@ -15,20 +15,15 @@ static int usage(void)
 	return 2;
 }
 
-static void put_text_fd(const char *text, int fd)
-{
-	for (; *text != '\0'; text++)
-		zal_putchar_fd(*text, fd);
-}
-
-// One line on standard error: "client: <what> <pid><why>".
+// One line on standard error: "client: <what> <pid><why>". It is written
+// whole, in one call, so that the lines of clients that share a terminal
+// never mix.
 static void report(const char *what, int server_pid, const char *why)
 {
-	put_text_fd("client: ", 2);
-	put_text_fd(what, 2);
-	zal_putnbr_fd(server_pid, 2);
-	put_text_fd(why, 2);
-	zal_putchar_fd('\n', 2);
+	std::string line = std::string("client: ") + what
+	                   + std::to_string(server_pid) + why + "\n";
+
+	(void)!write(2, line.data(), line.size());
 }
 
 static void report_errno(const char *what, int server_pid, int error)
@@ -108,11 +103,11 @@ static void wait_for_turn(int server_pid)
 	report("sending without a turn to process ", server_pid, why.c_str());
 }
 
-// A reader that goes away must not end the client halfway through the
-// text: a failed echo is let go, and the signals go on.
 int main(int ac, char **av)
 {
 	open_standard_descriptors();
+	// A reader that goes away must not end the client halfway through the
+	// text: a failed echo is let go, and the signals go on.
 	signal(SIGPIPE, SIG_IGN);
 	if (ac != 3)
 		return usage();

@@ -22,7 +22,7 @@ static constexpr long kStoppedStepNs = 10'000'000;
 // The client learns how long it takes from a wake to being ready to send
 // (the kernel wakes it late, then it looks at the record), and how much
 // that varies, the way TCP learns its round trip: it wakes that average
-// plus twice the variation before each deadline, so that it is nearly
+// plus four times the variation before each deadline, so that it is nearly
 // always ready in time and spins the rest. A wake delayed beyond any use
 // (the machine was busy) teaches no more than the longest wake counted.
 static constexpr long kFirstReadyNs = 50'000;
@@ -86,7 +86,7 @@ static void learn(t_server_link *link, long took)
 // a slow server says nothing of how late the kernel wakes this client.
 static t_link_result wait_to_signal(t_server_link *link)
 {
-	long wake = link->next_signal - link->ready_ns - 2 * link->spread_ns;
+	long wake = link->next_signal - link->ready_ns - 4 * link->spread_ns;
 	bool sleeps = wake > monotonic_ns();
 	long step;
 
