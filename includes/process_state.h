@@ -5,6 +5,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 // What the kernel shows of a process in /proc/<pid>/status, as far as a
 // client needs it: whether the process has ended or is stopped, which
 // signals wait to be delivered to it and which it catches. In each mask
@@ -28,6 +30,12 @@ inline constexpr uint64_t USER_SIGNALS
 // with errno set when it cannot be read: ESRCH once the process is gone,
 // EINVAL when the record lacks a field.
 [[nodiscard]] bool read_process_state(int fd, t_process_state *state) noexcept;
+
+// The path of the entry `name` of process `pid` in /proc.
+[[nodiscard]] inline std::string proc_entry(int pid, const char *name)
+{
+	return "/proc/" + std::to_string(pid) + "/" + name;
+}
 
 // A zombie has ended too: it takes no more signals.
 [[nodiscard]] inline bool has_ended(const t_process_state *s) noexcept

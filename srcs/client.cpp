@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "process_state.h"
 #include "read_pid.h"
 #include "server_link.h"
 #include "tarnel.h"
@@ -98,8 +99,8 @@ static void wait_for_turn(int server_pid)
 {
 	if (take_turn(server_pid, say_waiting) != -1)
 		return;
-	std::string why = ": cannot lock /proc/" + std::to_string(server_pid)
-	                  + "/environ: " + strerror(errno);
+	std::string why = ": cannot lock " + proc_entry(server_pid, "environ")
+	                  + ": " + strerror(errno);
 	report("sending without a turn to process ", server_pid, why.c_str());
 }
 

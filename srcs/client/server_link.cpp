@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <string>
 
 #include "process_state.h"
 #include "tarnel.h"
@@ -111,8 +110,7 @@ t_link_result link_open(t_server_link *link, int pid)
 	*link = {pid, -1, 0, kFirstReadyNs, kFirstSpreadNs};
 	if (kill(pid, 0) == -1)
 		return LINK_CANNOT_SIGNAL;
-	std::string path = "/proc/" + std::to_string(pid) + "/status";
-	link->record = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	link->record = open(proc_entry(pid, "status").c_str(), O_RDONLY | O_CLOEXEC);
 	t_process_state state;
 	if (link->record == -1 || !read_process_state(link->record, &state))
 		return unwatch(link, LINK_UNWATCHED);

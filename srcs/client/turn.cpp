@@ -5,8 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <string>
-
+#include "process_state.h"
 #include "tarnel.h"
 
 // How often a client that waits for its turn tries again in its first
@@ -33,8 +32,7 @@ static bool lock(int fd, int how)
 
 int take_turn(int server_pid, void (*waiting)(int server_pid))
 {
-	std::string place = "/proc/" + std::to_string(server_pid) + "/environ";
-	int fd = open(place.c_str(), O_RDONLY | O_CLOEXEC);
+	int fd = open(proc_entry(server_pid, "environ").c_str(), O_RDONLY | O_CLOEXEC);
 	long notice = monotonic_ns() + SECOND_NS;
 
 	if (fd == -1)

@@ -39,11 +39,13 @@ static t_sender *slot_of(t_sender_table *table, pid_t pid) noexcept
 bool sender_add_bit(t_sender_table *table, pid_t pid, int bit,
                     char *completed) noexcept
 {
-	table->clock.store(table->clock.load() + 1);
+	uint32_t now = table->clock.load() + 1;
+
+	table->clock.store(now);
 	t_sender *slot = slot_of(table, pid);
 	uint32_t count = slot->count_bits.load();
 
-	slot->last_bit.store(table->clock.load());
+	slot->last_bit.store(now);
 	if (bit)
 		slot->character.fetch_or(static_cast<char>(1 << (6 - count)));
 	if (count + 1 < 7) {

@@ -107,8 +107,7 @@ TEST_P(NoServer, IsRefusedUnsignalledAndLeftRunning)
 	EXPECT_EQ(run.err, "client: process " + std::to_string(target)
 	                       + " is not a server: it does not catch SIGUSR1 and SIGUSR2\n");
 	EXPECT_EQ(waitpid(target, nullptr, WNOHANG), 0) << "the target ended";
-	kill(target, SIGKILL);
-	waitpid(target, nullptr, 0);
+	end_child(target);
 }
 
 INSTANTIATE_TEST_SUITE_P(

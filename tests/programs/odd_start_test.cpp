@@ -3,6 +3,8 @@
 
 #include "programs.h"
 
+#include "process_state.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -18,7 +20,7 @@ using OddStart = ServerTest;
 
 std::string link_of(pid_t pid, int fd)
 {
-	std::string path = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+	std::string path = proc_entry(pid, "fd/") + std::to_string(fd);
 	char target[256];
 	ssize_t got = readlink(path.c_str(), target, sizeof target);
 	return got > 0 ? std::string(target, static_cast<size_t>(got)) : "";

@@ -118,8 +118,7 @@ TEST(ProcessState, ReadingAgainSeesTheRecordAsItIsNow)
 		for (;;)
 			pause();
 	}
-	std::string path = "/proc/" + std::to_string(child) + "/status";
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	int fd = open(proc_entry(child, "status").c_str(), O_RDONLY | O_CLOEXEC);
 	ASSERT_NE(fd, -1);
 	t_process_state got{};
 	ASSERT_TRUE(read_process_state(fd, &got));

@@ -1,5 +1,6 @@
 #include "programs.h"
 
+#include "process_state.h"
 #include "server_link.h"
 
 #include <fcntl.h>
@@ -169,6 +170,14 @@ std::string last_bytes(const std::string &out)
 
 } // namespace
 
+void end_child(pid_t pid)
+{
+	if (pid <= 0)
+		return;
+	kill(pid, SIGKILL);
+	waitpid(pid, nullptr, 0);
+}
+
 PrivateDir::PrivateDir()
 {
 	char name[] = "/tmp/tarnel-test-XXXXXX";
@@ -193,10 +202,7 @@ Started::Started(const std::vector<std::string> &argv, const Launch &how)
 
 Started::~Started()
 {
-	if (pid_ > 0) {
-		kill(pid_, SIGKILL);
-		waitpid(pid_, nullptr, 0);
-	}
+	end_child(pid_);
 	if (out_ != -1)
 		close(out_);
 	if (err_ != -1)
@@ -223,10 +229,7 @@ Ended Started::finish(seconds limit)
 
 Server::~Server()
 {
-	if (pid_ > 0) {
-		kill(pid_, SIGKILL);
-		waitpid(pid_, nullptr, 0);
-	}
+	end_child(pid_);
 	release_output();
 	if (reader_.joinable())
 		reader_.join();
@@ -509,10 +512,7 @@ StalledSender::StalledSender(pid_t server, const std::vector<int> &first,
 
 StalledSender::~StalledSender()
 {
-	if (pid_ > 0) {
-		kill(pid_, SIGKILL);
-		waitpid(pid_, nullptr, 0);
-	}
+	end_child(pid_);
 	if (go_ != -1)
 		close(go_);
 }
@@ -556,10 +556,7 @@ BusyProcesses::BusyProcesses(int count, const cpu_set_t &cpus)
 BusyProcesses::~BusyProcesses()
 {
 	for (pid_t pid : pids_)
-		if (pid > 0) {
-			kill(pid, SIGKILL);
-			waitpid(pid, nullptr, 0);
-		}
+		end_child(pid);
 }
 
 StopAndGo::StopAndGo(pid_t pid, std::chrono::milliseconds stopped,
@@ -653,8 +650,7 @@ std::unique_ptr<Started> ServerTest::start_client(const std::string &text,
 
 HeldTurn::HeldTurn(pid_t server)
 {
-	std::string place = "/proc/" + std::to_string(server) + "/environ";
-	fd_ = open(place.c_str(), O_RDONLY | O_CLOEXEC);
+	fd_ = open(proc_entry(server, "environ").c_str(), O_RDONLY | O_CLOEXEC);
 	if (fd_ != -1 && flock(fd_, LOCK_EX) == -1)
 		release();
 }

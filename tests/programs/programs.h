@@ -28,6 +28,10 @@ using std::chrono::seconds;
 // Generous: a loaded machine may run the programs many times slower.
 inline constexpr seconds kLimit{90};
 
+// Kills a child process of this test and waits for it; nothing for a pid
+// that is not one (0 or less).
+void end_child(pid_t pid);
+
 // What the client prints for a command line it refuses.
 inline const std::string kUsage = "usage: ./client [server pid] [message]\n";
 

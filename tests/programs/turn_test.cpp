@@ -12,6 +12,7 @@
 #include <future>
 #include <string>
 
+#include "process_state.h"
 #include "turn.h"
 
 namespace {
@@ -53,8 +54,7 @@ protected:
 	// target's record.
 	int hold() const
 	{
-		std::string place = "/proc/" + std::to_string(target) + "/environ";
-		int fd = open(place.c_str(), O_RDONLY | O_CLOEXEC);
+		int fd = open(proc_entry(target, "environ").c_str(), O_RDONLY | O_CLOEXEC);
 		EXPECT_NE(fd, -1);
 		EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
 		return fd;
