@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "libzal.h"
+#include "zal_internal.h"
 
 extern "C" ssize_t __real_write(int fd, const void *buf, size_t count);
 extern "C" void *__real_malloc(size_t size);
@@ -112,7 +113,7 @@ bool affordable(const std::string &format)
 std::vector<std::string> words_of(const char *format)
 {
 	std::vector<std::string> words;
-	while (char *word = next_word(&format)) {
+	while (char *word = zal_detail::next_word(&format)) {
 		words.emplace_back(word);
 		free(word);
 	}

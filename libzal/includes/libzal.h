@@ -33,12 +33,6 @@ int zal_atoi(const char *str);
 char *zal_convertbase_free(char *nbr, const char *base_from,
                            const char *base_to);
 
-/* Building blocks of zal_convertbase_free */
-int is_base_valid(const char *base);
-int is_nbr_valid(const char *nbr, const char *base);
-unsigned long base_2_decimal(const char *nbr, const char *base, int *error);
-char *decimal_2_base(unsigned long decimal, const char *base, int malloc_size);
-
 /* Output: one write call per byte */
 void zal_putchar(char c);
 void zal_putchar_fd(char c, int fd);

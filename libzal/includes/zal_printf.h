@@ -22,34 +22,24 @@ extern "C" {
 int zal_printf(const char *string, ...) ZAL_PRINTF_FORMAT;
 
 /*
- * The pipeline behind zal_printf. Each step takes over the converted text
- * it is handed and gives back the text to go on with; the spec s and the
- * type are only lent, except to convert_with_flags, which releases the
- * spec, and zal_put_word, which releases its text and the type. One
- * argument list serves the whole call, so it travels by address.
+ * The steps of the pipeline behind zal_printf that carry its prefix; the
+ * others are the library's own and declared in none of its headers. Each
+ * step takes over the converted text it is handed and gives back the text
+ * to go on with; the spec s and the type are only lent, except to
+ * zal_put_word, which releases its text and the type. One argument list
+ * serves the whole call, so it travels by address.
  */
 
-/* Scanner */
-char *next_word(const char **string);
-int word_length(const char *s);
-int width_precision(const char *s);
-
-/* Split, conversion and output */
-char *specifier(char *s);
-char *convert_with_flags(char *s, va_list *ap, char *type, int *size);
+/* Conversion and output */
 char *zal_convert(va_list *ap, const char *type, char **s);
 int zal_expand_star(int nbr, char **string);
-char *conv_i(char c, long i);
-char *conv_u(char c, unsigned long i);
 int zal_put_word(char *s, char *type, int size);
 
 /* Flag stage */
 char *zal_flag_transform(char *s, char *print, const char *type, int *size);
 char *zal_precision(char *s, char *print, const char *type);
-char *precision_int(char *print, int precision);
 char *zal_width(char *s, char *print, int *size, const char *type,
                 int *zero_filled);
-char *width_flags(char *print, const char *s, int width, int zero);
 char *zal_plus(const char *s, char *print, const char *type);
 char *zal_sharp(const char *s, char *print, const char *type);
 char *zal_sharp_again(const char *s, char *print, const char *type);

@@ -1,9 +1,9 @@
 #include <limits.h>
 #include <stdlib.h>
 
-#include "libzal.h"
+#include "zal_internal.h"
 
-int is_base_valid(const char *base)
+int zal_detail::is_base_valid(const char *base)
 {
 	size_t len = zal_strlen(base);
 
@@ -21,7 +21,7 @@ int is_base_valid(const char *base)
 	return 1;
 }
 
-int is_nbr_valid(const char *nbr, const char *base)
+int zal_detail::is_nbr_valid(const char *nbr, const char *base)
 {
 	if (!is_base_valid(base) || nbr[0] == '\0')
 		return 0;
@@ -33,7 +33,7 @@ int is_nbr_valid(const char *nbr, const char *base)
 
 // Sets *error and gives up at the first digit that would pass 64 bits;
 // *error is never cleared here.
-unsigned long base_2_decimal(const char *nbr, const char *base, int *error)
+unsigned long zal_detail::base_2_decimal(const char *nbr, const char *base, int *error)
 {
 	unsigned long radix = zal_strlen(base);
 	unsigned long value = 0;
@@ -50,7 +50,7 @@ unsigned long base_2_decimal(const char *nbr, const char *base, int *error)
 }
 
 // malloc_size is 1 to reserve a leading '-', 0 otherwise.
-char *decimal_2_base(unsigned long decimal, const char *base, int malloc_size)
+char *zal_detail::decimal_2_base(unsigned long decimal, const char *base, int malloc_size)
 {
 	unsigned long radix = zal_strlen(base);
 	size_t digits = 1;
@@ -79,11 +79,12 @@ char *zal_convertbase_free(char *nbr, const char *base_from, const char *base_to
 	const char *digits = nbr + negative;
 	int error = 0;
 
-	if (!is_nbr_valid(digits, base_from) || !is_base_valid(base_to))
+	if (!zal_detail::is_nbr_valid(digits, base_from)
+	    || !zal_detail::is_base_valid(base_to))
 		return nullptr;
-	unsigned long value = base_2_decimal(digits, base_from, &error);
+	unsigned long value = zal_detail::base_2_decimal(digits, base_from, &error);
 	if (error)
 		return nullptr;
 	free(nbr);
-	return decimal_2_base(value, base_to, negative);
+	return zal_detail::decimal_2_base(value, base_to, negative);
 }

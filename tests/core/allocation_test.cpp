@@ -5,9 +5,11 @@
 
 #include "core_support.h"
 #include "libzal.h"
+#include "zal_internal.h"
 
 using core_test::handed_over;
 using core_test::Owned;
+using zal_detail::decimal_2_base;
 
 namespace {
 

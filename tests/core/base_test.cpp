@@ -5,11 +5,16 @@
 
 #include "core_support.h"
 #include "libzal.h"
+#include "zal_internal.h"
 
 using core_test::handed_over;
 using core_test::Owned;
 using core_test::quoted;
 using core_test::writes_of;
+using zal_detail::base_2_decimal;
+using zal_detail::decimal_2_base;
+using zal_detail::is_base_valid;
+using zal_detail::is_nbr_valid;
 
 namespace {
 

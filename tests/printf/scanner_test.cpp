@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "libzal.h"
+#include "zal_internal.h"
+
+using zal_detail::next_word;
+using zal_detail::specifier;
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <stdlib.h>
 
-#include "libzal.h"
+#include "zal_internal.h"
 
 // 'c' keeps the low byte; a NUL character leaves the empty text, which the
 // width step counts as one byte to write.
-char *conv_i(char c, long i)
+char *zal_detail::conv_i(char c, long i)
 {
 	if (c != 'c')
 		return zal_itoa(i);
@@ -17,7 +17,7 @@ char *conv_i(char c, long i)
 // The decimal text of zal_utoa is always a valid number that fits, so a
 // none from zal_convertbase_free means its allocation failed, and it has
 // released the digits already.
-char *conv_u(char c, unsigned long i)
+char *zal_detail::conv_u(char c, unsigned long i)
 {
 	if (c == 's') {
 		const char *text = reinterpret_cast<const char *>(i);
@@ -43,13 +43,13 @@ char *zal_convert(va_list *ap, const char *type, char **s)
 			return nullptr;
 	if ((letter = zal_strchrset(type, "dic")) != nullptr) {
 		if (zal_strchr(type, 'l') != nullptr)
-			return conv_i(*letter, va_arg(*ap, long));
-		return conv_i(*letter, va_arg(*ap, int));
+			return zal_detail::conv_i(*letter, va_arg(*ap, long));
+		return zal_detail::conv_i(*letter, va_arg(*ap, int));
 	}
 	if ((letter = zal_strchrset(type, "uxXps")) != nullptr) {
 		if (zal_strchrset(type, "lps") != nullptr)
-			return conv_u(*letter, va_arg(*ap, unsigned long));
-		return conv_u(*letter, va_arg(*ap, unsigned int));
+			return zal_detail::conv_u(*letter, va_arg(*ap, unsigned long));
+		return zal_detail::conv_u(*letter, va_arg(*ap, unsigned int));
 	}
 	if (zal_strchr(type, '%') != nullptr)
 		return zal_strdup("%");

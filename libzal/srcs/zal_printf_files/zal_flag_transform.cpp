@@ -1,7 +1,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
-#include "libzal.h"
+#include "zal_internal.h"
 
 // Widths and precisions are kept below INT_MAX, so that a text of that
 // many bytes and its terminator stay countable by an int. The digits are
@@ -46,7 +46,7 @@ char *zal_flag_transform(char *s, char *print, const char *type, int *size)
 }
 
 // A '-' does not count as a digit, so a precision pads the magnitude.
-char *precision_int(char *print, int precision)
+char *zal_detail::precision_int(char *print, int precision)
 {
 	size_t negative = print[0] == '-' ? 1 : 0;
 	size_t digits = zal_strlen(print) - negative;
@@ -96,13 +96,13 @@ char *zal_precision(char *s, char *print, const char *type)
 		return print;
 	}
 	if (zal_strchrset(type, "diouxX") != nullptr)
-		return precision_int(print, precision);
+		return zal_detail::precision_int(print, precision);
 	return print;
 }
 
 // s holds only the flags here. len counts the NUL of a 'c' conversion
 // (zero), which stays the 0 byte it already is in the zeroed block.
-char *width_flags(char *print, const char *s, int width, int zero)
+char *zal_detail::width_flags(char *print, const char *s, int width, int zero)
 {
 	size_t len = zal_strlen(print) + static_cast<size_t>(zero);
 	size_t fill = static_cast<size_t>(width) - len;
@@ -156,7 +156,7 @@ char *zal_width(char *s, char *print, int *size, const char *type, int *zero_fil
 	char digit = s[i];
 	s[i] = '\0';
 	*zero_filled = zal_strchr(s, '0') != nullptr && zal_strchr(s, '-') == nullptr;
-	print = width_flags(print, s, width, zero);
+	print = zal_detail::width_flags(print, s, width, zero);
 	s[i] = digit;
 	if (print != nullptr)
 		*size = width;

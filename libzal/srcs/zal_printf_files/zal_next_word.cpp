@@ -1,6 +1,6 @@
 #include <stdlib.h>
 
-#include "libzal.h"
+#include "zal_internal.h"
 
 // zal_strchr would find the terminator in every set, so the end of the
 // format is tested first: a word never reaches past it.
@@ -10,7 +10,7 @@ static bool in_set(char c, const char *set)
 }
 
 // An optional star, then digits: a star after the digits starts a new word.
-int width_precision(const char *s)
+int zal_detail::width_precision(const char *s)
 {
 	int i = s[0] == '*' ? 1 : 0;
 
@@ -22,7 +22,7 @@ int width_precision(const char *s)
 // A conversion word is '%', flags, width, '.' and precision, length letters
 // and at most one conversion letter, each piece possibly missing; a literal
 // word runs up to the next '%'.
-int word_length(const char *s)
+int zal_detail::word_length(const char *s)
 {
 	int i = 1;
 
@@ -48,7 +48,7 @@ int word_length(const char *s)
 // The read position moves only when a word is given, so the caller can
 // tell the end of the format (none at the terminator) from a failed
 // allocation (none before it).
-char *next_word(const char **string)
+char *zal_detail::next_word(const char **string)
 {
 	if (**string == '\0')
 		return nullptr;

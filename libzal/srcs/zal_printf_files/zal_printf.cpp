@@ -2,12 +2,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "libzal.h"
+#include "zal_internal.h"
 
 // '%%' is cut to the literal '%'. For a conversion word the letters are
 // copied out before the word is cut down to its spec, so a failed copy
 // leaves the word whole, which the driver takes for the failure it is.
-char *specifier(char *s)
+char *zal_detail::specifier(char *s)
 {
 	size_t i = 1;
 
@@ -65,7 +65,7 @@ int zal_put_word(char *s, char *type, int size)
 }
 
 // The spec is released here whatever happens; the type stays the caller's.
-char *convert_with_flags(char *s, va_list *ap, char *type, int *size)
+char *zal_detail::convert_with_flags(char *s, va_list *ap, char *type, int *size)
 {
 	char *print = zal_convert(ap, type, &s);
 
@@ -81,7 +81,7 @@ char *convert_with_flags(char *s, va_list *ap, char *type, int *size)
 static int print_word(char *word, va_list *ap, int length)
 {
 	int size = 0;
-	char *type = specifier(word);
+	char *type = zal_detail::specifier(word);
 
 	// A literal word reads '%' alone or has no '%' in front; anything else
 	// without a type is a conversion word whose type could not be copied.
@@ -91,7 +91,7 @@ static int print_word(char *word, va_list *ap, int length)
 	}
 	if (type == nullptr) {
 		size = static_cast<int>(zal_strlen(word));
-	} else if ((word = convert_with_flags(word, ap, type, &size)) == nullptr) {
+	} else if ((word = zal_detail::convert_with_flags(word, ap, type, &size)) == nullptr) {
 		free(type);
 		return -1;
 	}
@@ -114,7 +114,7 @@ int zal_printf(const char *string, ...)
 
 	va_start(ap, string);
 	while (length >= 0 && *string != '\0') {
-		char *word = next_word(&string);
+		char *word = zal_detail::next_word(&string);
 		length = word == nullptr ? -1 : print_word(word, &ap, length);
 	}
 	va_end(ap);
