@@ -9,6 +9,7 @@ install(TARGETS zal EXPORT zalTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES includes/libzal.h includes/zal_printf.h
+  ${CMAKE_CURRENT_BINARY_DIR}/includes/zal_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES man/libzal.3 man/zal_printf.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 install(EXPORT zalTargets NAMESPACE zal:: DESTINATION ${zal_cmake_dir})

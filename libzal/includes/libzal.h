@@ -4,6 +4,7 @@
 #include <stddef.h>
 
 #include "zal_printf.h"
+#include "zal_version.h"
 
 #ifdef __cplusplus
 extern "C" {
