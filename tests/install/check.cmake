@@ -14,29 +14,7 @@
 set(expected_output "-255|   42|0xff|z\n")
 set(usage "usage: ./client [server pid] [message]\n")
 
-execute_process(COMMAND mktemp -d OUTPUT_VARIABLE scratch OUTPUT_STRIP_TRAILING_WHITESPACE)
-
-macro(fail why)
-  file(REMOVE_RECURSE "${scratch}")
-  message(FATAL_ERROR "${why}")
-endmacro()
-
-macro(skip why)
-  file(REMOVE_RECURSE "${scratch}")
-  message("skipped: ${why}")
-  return()
-endmacro()
-
-# run(COMMAND...): fails on a non-zero status; the output is in run_output.
-function(run)
-  execute_process(COMMAND ${ARGN}
-    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    string(REPLACE ";" " " command "${ARGN}")
-    fail("${command}: status ${status}\n${out}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/scratch.cmake)
 
 function(expect_output what expected)
   if(NOT run_output STREQUAL expected)
