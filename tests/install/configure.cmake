@@ -1,0 +1,33 @@
+# What the configure says about two options: with BUILD_SHARED_LIBS on it
+# says in one line that libzal is static and goes on; without GoogleTest
+# it stops, saying that -DZAL_TESTS=OFF builds without the tests. Each in
+# a fresh temporary directory, removed afterwards:
+#   cmake -DSOURCE_DIR=... -DGENERATOR=... -DCXX=... -P configure.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/scratch.cmake)
+
+# configure(NAME ARGS...): the status in NAME_status, all it printed in
+# NAME_output.
+function(configure name)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${scratch}/${name}
+      -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX} ${ARGN}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  set(${name}_status ${status} PARENT_SCOPE)
+  set(${name}_output "${out}" PARENT_SCOPE)
+endfunction()
+
+configure(shared -DBUILD_SHARED_LIBS=ON -DZAL_TESTS=OFF)
+configure(no_gtest -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
+
+# CMake wraps an error's text at any space.
+string(REGEX REPLACE "[ \n]+" " " no_gtest_output "${no_gtest_output}")
+string(FIND "${shared_output}"
+  "\n-- libzal is built as a static library whatever BUILD_SHARED_LIBS says\n" static_line)
+string(FIND "${no_gtest_output}"
+  "configure with -DZAL_TESTS=OFF to build without the tests" tests_off)
+if(NOT shared_status EQUAL 0 OR static_line EQUAL -1)
+  fail("-DBUILD_SHARED_LIBS=ON: status ${shared_status}, no line saying that libzal is static:\n${shared_output}")
+endif()
+if(no_gtest_status EQUAL 0 OR tests_off EQUAL -1)
+  fail("without GoogleTest: status ${no_gtest_status}, no word of -DZAL_TESTS=OFF: ${no_gtest_output}")
+endif()
+file(REMOVE_RECURSE "${scratch}")
