@@ -23,7 +23,7 @@ int zal_printf(const char *string, ...) ZAL_PRINTF_FORMAT;
 
 /*
  * The steps of the pipeline behind zal_printf that carry its prefix; the
- * others are the library's own and declared in none of its headers. Each
+ * others are the library's own, declared in no installed header. Each
  * step takes over the converted text it is handed and gives back the text
  * to go on with; the spec s and the type are only lent, except to
  * zal_put_word, which releases its text and the type. One argument list
