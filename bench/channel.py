@@ -208,13 +208,16 @@ def wait_client(proc):
 
 
 def run_clients(binaries, pid, texts, env=None, cpus=None):
-	"""Starts one client a text, all at once, echo to /dev/null. Returns the
-	wall time from the first start to the last end, that end, and the
-	clients' CPU time as a share of their own wall times."""
+	"""Starts one client a text, all at once, echo to /dev/null; what they
+	write on standard error (a client that waits for its turn says so) is
+	shown only when one fails. Returns the wall time from the first start
+	to the last end, that end, and the clients' CPU time as a share of their
+	own wall times."""
+	errors = [tempfile.TemporaryFile() for _ in texts]
 	begin = time.perf_counter()
 	procs = [
-		spawn([binaries["client"], str(pid), text], stdout=subprocess.DEVNULL, env=env, cpus=cpus)
-		for text in texts
+		spawn([binaries["client"], str(pid), text], stdout=subprocess.DEVNULL, stderr=error, env=env, cpus=cpus)
+		for text, error in zip(texts, errors)
 	]
 	# A blocking wait sees the end at once (a wait with a timeout polls);
 	# the watchdog bounds it instead.
@@ -228,9 +231,12 @@ def run_clients(binaries, pid, texts, env=None, cpus=None):
 	finally:
 		watchdog.cancel()
 	end = time.perf_counter()
-	for proc in procs:
-		if proc.returncode != 0:
-			raise RuntimeError(f"a client ended with status {proc.returncode}")
+	for proc, error in zip(procs, errors):
+		with error:
+			if proc.returncode != 0:
+				error.seek(0)
+				said = error.read().decode(errors="replace").strip()
+				raise RuntimeError(f"a client ended with status {proc.returncode}: {said}")
 	return end - begin, end, cpu / walls
 
 

@@ -66,12 +66,14 @@ def read_run(path):
 def pause_bins(runs):
 	"""About a hundred bins, a multiple of 0.1 us wide, from just below the
 	floor to where 99.5 % of the pauses have ended; longer pauses fall in
-	the last bin."""
+	the last bin. The floor is an edge, so that no bin holds pauses on both
+	sides of it."""
 	every = numpy.concatenate([run["pauses"] for run in runs])
-	low = numpy.floor(min(FLOOR_US - 0.5, every.min()) * 10) / 10
+	low = min(FLOOR_US - 0.5, every.min())
 	high = max(FLOOR_US + 2.0, numpy.quantile(every, 0.995))
 	width = max(1, round((high - low) * 10 / 100)) / 10
-	return numpy.arange(low, high + width, width)
+	below, above = numpy.ceil((FLOOR_US - low) / width), numpy.ceil((high - FLOOR_US) / width)
+	return FLOOR_US + width * numpy.arange(-below, above + 1)
 
 
 def draw_pauses(ax, runs):

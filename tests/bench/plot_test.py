@@ -62,6 +62,15 @@ class Drawing(unittest.TestCase):
 					self.assertNotIn(text, joined)
 
 
+	@unittest.skipIf(plot.missing_matplotlib(), plot.missing_matplotlib())
+	def test_the_floor_is_an_edge_of_the_pauses_bins(self):
+		for pauses in ([300.1, 310.0, 330.0], [299.93, 300.05] + [300.2] * 300 + [1200.0]):
+			with self.subTest(pauses=pauses[:3]):
+				bins = plot.pause_bins([{"pauses": pauses}])
+				self.assertIn(plot.FLOOR_US, bins)
+				self.assertLess(bins[0], min(pauses))
+
+
 class WithoutMatplotlib(unittest.TestCase):
 	"""A matplotlib that fails to import stands in for a missing one."""
 
