@@ -6,8 +6,8 @@
 #   for the other options (repeats, text lengths, --cpus 0,1 to mimic two
 #   cores, --beside OTHER.csv to draw another build's run beside this one).
 # A line on standard error as each scenario starts ("[3/11] ...") says how
-# far along it is; with the defaults the whole run takes about two minutes
-# on an idle machine, which it needs for meaningful times.
+# far along it is; with the defaults the whole run takes two to three
+# minutes. Times mean something only on an otherwise idle machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
