@@ -4,7 +4,8 @@ protocol's floor of seven 300 us pauses a character, whether every character
 arrives, how far the server falls behind and how much memory it takes.
 
 Run through bench/run.sh, which builds the programs first. Prints a table and
-writes it as CSV. Every process it starts, it stops, also when it fails.
+writes it as CSV; with --plot, draws it too (plot.py). Every process it
+starts, it stops, also when it fails.
 """
 
 import argparse
@@ -396,7 +397,9 @@ def two_cpus():
 
 def scenario_count(sizes, counts, long_chars):
 	"""How many scenarios the functions above make: one a text length, one
-	a count of concurrent clients, those of loaded_rows."""
+	a count of concurrent clients, and the four of loaded_rows and its long
+	text, which a new scenario there must be counted with (a test of a short
+	run checks the progress lines against the rows)."""
 	return len(sizes) + len(counts) + 4 + bool(long_chars)
 
 
