@@ -4,7 +4,8 @@ protocol's floor of seven 300 us pauses a character, whether every character
 arrives, how far the server falls behind and how much memory it takes.
 
 Run through bench/run.sh, which builds the programs first. Prints a table and
-writes it as CSV. Every process it starts, it stops, also when it fails.
+writes it as CSV; with --plot, draws it too (plot.py). Every process it
+starts, it stops, also when it fails.
 """
 
 import argparse
@@ -23,11 +24,29 @@ import tempfile
 import threading
 import time
 
+import plot
+
 FLOOR_S = 7 * 300e-6  # seven pauses of 300 us a character
 LINE_TIMEOUT_S = 10.0  # for the server's first line
 QUIET_S = 5.0  # no output for this long after the clients ended: give up
 
 started = []  # every process this run started, so that it can stop them all
+
+
+class Progress:
+	"""Says on standard error which scenario starts, so that a slow one can
+	be told from a hung one: "[3/11] server stopped 20 ms in 100, 1,000
+	characters…"."""
+
+	def __init__(self):
+		self.total = self.started = 0
+
+	def start(self, scenario, chars):
+		self.started += 1
+		print(f"[{self.started}/{self.total}] {scenario}, {chars:,} characters…", file=sys.stderr, flush=True)
+
+
+progress = Progress()
 
 
 def spawn(argv, cpus=None, **kwargs):
@@ -190,13 +209,16 @@ def wait_client(proc):
 
 
 def run_clients(binaries, pid, texts, env=None, cpus=None):
-	"""Starts one client a text, all at once, echo to /dev/null. Returns the
-	wall time from the first start to the last end, that end, and the
-	clients' CPU time as a share of their own wall times."""
+	"""Starts one client a text, all at once, echo to /dev/null; what they
+	write on standard error (a client that waits for its turn says so) is
+	shown only when one fails. Returns the wall time from the first start
+	to the last end, that end, and the clients' CPU time as a share of their
+	own wall times."""
+	errors = [tempfile.TemporaryFile() for _ in texts]
 	begin = time.perf_counter()
 	procs = [
-		spawn([binaries["client"], str(pid), text], stdout=subprocess.DEVNULL, env=env, cpus=cpus)
-		for text in texts
+		spawn([binaries["client"], str(pid), text], stdout=subprocess.DEVNULL, stderr=error, env=env, cpus=cpus)
+		for text, error in zip(texts, errors)
 	]
 	# A blocking wait sees the end at once (a wait with a timeout polls);
 	# the watchdog bounds it instead.
@@ -210,9 +232,12 @@ def run_clients(binaries, pid, texts, env=None, cpus=None):
 	finally:
 		watchdog.cancel()
 	end = time.perf_counter()
-	for proc in procs:
-		if proc.returncode != 0:
-			raise RuntimeError(f"a client ended with status {proc.returncode}")
+	for proc, error in zip(procs, errors):
+		with error:
+			if proc.returncode != 0:
+				error.seek(0)
+				said = error.read().decode(errors="replace").strip()
+				raise RuntimeError(f"a client ended with status {proc.returncode}: {said}")
 	return end - begin, end, cpu / walls
 
 
@@ -319,6 +344,7 @@ def row(scenario, chars, results, clock=None):
 def single_rows(binaries, sizes, repeat, shim):
 	rows = []
 	for chars in sizes:
+		progress.start("one client", chars)
 		text = make_text(chars, chars)
 		results = [channel_run(binaries, [text]) for _ in range(repeat)]
 		clock, checked = timed_pause_run(binaries, text, shim) if shim else (None, None)
@@ -327,6 +353,8 @@ def single_rows(binaries, sizes, repeat, shim):
 			# The preloaded run counts for the checks, not for the time.
 			r["intact"] = min(r["intact"], checked["intact"])
 			r["exact"] = r["exact"] and checked["exact"]
+		if clock:
+			r["pauses"] = clock[0]
 		rows.append(r)
 		print_row(r)
 	return rows
@@ -335,6 +363,7 @@ def single_rows(binaries, sizes, repeat, shim):
 def concurrent_rows(binaries, counts, chars):
 	rows = []
 	for count in counts:
+		progress.start(f"{count} clients at once", count * chars)
 		texts = [make_text(chars, 1000 * count + i) for i in range(count)]
 		r = row(f"{count} clients at once", count * chars, [channel_run(binaries, texts)])
 		rows.append(r)
@@ -350,6 +379,7 @@ def busy_processes(count, cpus=None):
 def loaded_row(scenario, binaries, chars, loaders=0, cpus=None, stops=None):
 	"""One client beside `loaders` busy processes, all held to `cpus` if
 	given, the server stopped now and then if `stops` is given."""
+	progress.start(scenario, chars)
 	load = busy_processes(loaders, cpus)
 	try:
 		text = make_text(chars, 7 * chars)
@@ -363,6 +393,14 @@ def loaded_row(scenario, binaries, chars, loaders=0, cpus=None, stops=None):
 
 def two_cpus():
 	return set(sorted(os.sched_getaffinity(0))[:2])
+
+
+def scenario_count(sizes, counts, long_chars):
+	"""How many scenarios the functions above make: one a text length, one
+	a count of concurrent clients, and the four of loaded_rows and its long
+	text, which a new scenario there must be counted with (a test of a short
+	run checks the progress lines against the rows)."""
+	return len(sizes) + len(counts) + 4 + bool(long_chars)
 
 
 def loaded_rows(binaries, chars, long_chars):
@@ -423,7 +461,9 @@ def git_commit(directory):
 			text=True, check=True).stdout.strip()
 	try:
 		commit = git("rev-parse", "--short=12", "HEAD")
-		return commit + ("-dirty" if git("status", "--porcelain", "--untracked-files=no") else "")
+		# The pictures of earlier runs are not what is measured.
+		changed = git("status", "--porcelain", "--untracked-files=no", "--", ":/", ":(top,exclude)*.svg")
+		return commit + ("-dirty" if changed else "")
 	except (OSError, subprocess.CalledProcessError):
 		return "unknown"
 
@@ -465,10 +505,16 @@ def machine(build):
 
 
 def write_csv(path, rows, metadata):
+	"""The table, `exact` as the table writes it, and beside it the pauses
+	the kill clock timed, one a line."""
 	with open(path, "w", newline="") as f:
-		out = csv.DictWriter(f, fieldnames=[key for key, _, _ in COLUMNS] + list(metadata))
+		out = csv.DictWriter(f, fieldnames=[key for key, _, _ in COLUMNS] + list(metadata), extrasaction="ignore")
 		out.writeheader()
-		out.writerows(dict(r, **metadata) for r in rows)
+		out.writerows(dict(r, **metadata, exact=cell(r["exact"])) for r in rows)
+	with open(plot.pauses_path(path), "w", newline="") as f:
+		out = csv.writer(f)
+		out.writerow(["scenario", "chars", "pause_us"])
+		out.writerows((r["scenario"], r["chars"], round(pause, 2)) for r in rows for pause in r.get("pauses", ()))
 
 
 def parse_args():
@@ -483,27 +529,41 @@ def parse_args():
 	p.add_argument("--long-chars", type=int, default=10000, help="length of the long text sent once (0: none)")
 	p.add_argument("--shim", help="kill clock library to preload for the pause column (built by run.sh)")
 	p.add_argument("--cpus", help="run everything on these CPUs only, e.g. 0,1 to mimic a 2-core machine")
-	return p.parse_args()
+	p.add_argument("--plot", metavar="SVG", help="draw the run into this SVG (needs matplotlib: see plot.py)")
+	p.add_argument("--beside", metavar="CSV", help="with --plot, another build's CSV to draw beside this run")
+	args = p.parse_args()
+	if args.beside and not args.plot:
+		p.error("--beside draws only with --plot")
+	return args
 
 
 def main():
 	args = parse_args()
+	missing = args.plot and plot.missing_matplotlib()
+	if missing:
+		print(f"--plot: {missing}", file=sys.stderr)
+		return 2
 	binaries = {name: os.path.join(args.build, name) for name in ("server", "client")}
 	if args.cpus:
 		os.sched_setaffinity(0, {int(c) for c in args.cpus.split(",")})
 	cpus = len(os.sched_getaffinity(0))
 	print(f"{cpus} CPUs, floor {FLOOR_S * 1000:.1f} ms a character, client echo to /dev/null, server output on a pipe")
 	print_header()
+	sizes, counts = [int(s) for s in args.sizes.split(",")], (2, 4)
+	progress.total = scenario_count(sizes, counts, args.long_chars)
 	rows = []
 	try:
-		rows += single_rows(binaries, [int(s) for s in args.sizes.split(",")], args.repeat, args.shim)
-		rows += concurrent_rows(binaries, (2, 4), args.concurrent_chars)
+		rows += single_rows(binaries, sizes, args.repeat, args.shim)
+		rows += concurrent_rows(binaries, counts, args.concurrent_chars)
 		rows += loaded_rows(binaries, args.loaded_chars, args.long_chars)
 	finally:
 		stop_all()
 		if rows:
 			write_csv(args.csv, rows, machine(args.build))
 			print(f"written to {args.csv}")
+	if args.plot:
+		plot.draw([args.csv] + ([args.beside] if args.beside else []), args.plot)
+		print(f"drawn in {args.plot}")
 	return 0 if all(r["exact"] for r in rows) else 1
 
 

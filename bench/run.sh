@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
 # Builds the programs (the default preset) and runs the channel benchmark.
-# Usage: [BENCH_BUILD=DIR] bench/run.sh [CSV] [channel.py options...]
-#   CSV defaults to bench/results.csv; see `python3 bench/channel.py --help`
-#   for the options (repeats, text lengths, --cpus 0,1 to mimic two cores).
-# Takes about a minute and a half. Needs an otherwise idle machine for
-# meaningful times.
+# Usage: [BENCH_BUILD=DIR] [BENCH_PYTHON=PYTHON] bench/run.sh [CSV] [--plot] [channel.py options...]
+#   CSV defaults to bench/results.csv; --plot also draws the run into the
+#   SVG beside it (bench/results.svg). See `python3 bench/channel.py --help`
+#   for the other options (repeats, text lengths, --cpus 0,1 to mimic two
+#   cores, --beside OTHER.csv to draw another build's run beside this one).
+# A line on standard error as each scenario starts ("[3/11] ...") says how
+# far along it is; with the defaults the whole run takes two to three
+# minutes. Times mean something only on an otherwise idle machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-csv=${1:-bench/results.csv}
-[ $# -gt 0 ] && shift
+csv=bench/results.csv
+if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
+	csv=$1
+	shift
+fi
+options=()
+for option in "$@"; do
+	if [ "$option" = --plot ]; then
+		options+=(--plot "${csv%.csv}.svg")
+	else
+		options+=("$option")
+	fi
+done
+
+# The system's Python, for which Debian's python3-matplotlib draws the
+# pictures; BENCH_PYTHON names another (one with matplotlib from pip, say).
+python=${BENCH_PYTHON:-$(command -v /usr/bin/python3 || command -v python3)}
 
 # BENCH_BUILD names another build directory to measure (configured like the
 # default preset); without it the default preset's build/ is used.
@@ -22,5 +40,5 @@ fi
 # The kill clock times the client's pauses from inside it.
 cmake --build "$build" --target server client kill_clock --parallel "$(nproc)" >/dev/null
 
-exec python3 bench/channel.py --build "$build" --csv "$csv" \
-	--shim "$(realpath "$build/bench/kill_clock.so")" "$@"
+exec "$python" bench/channel.py --build "$build" --csv "$csv" \
+	--shim "$(realpath "$build/bench/kill_clock.so")" "${options[@]}"

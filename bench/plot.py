@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""Draws what the channel benchmark measured as one SVG of two panels: how
+the pauses timed by the kill clock are spread around the 300 us floor, and,
+for each scenario, the client's time a character as a ratio to the floor
+and its CPU share, with a mark on every row whose output was not exact.
+Given a second CSV (another build, measured the same way), draws both side
+by side in each panel.
+
+Reads columns by name and ignores those it does not draw. The pauses come
+from the file beside each CSV that channel.py writes with it (NAME.pauses.csv
+beside NAME.csv); a CSV without one draws no pauses.
+
+Needs matplotlib, for the Python that runs this: Debian's python3-matplotlib
+for /usr/bin/python3, or pip's matplotlib for another.
+"""
+
+import argparse
+import csv
+import os
+import sys
+
+try:
+	import matplotlib
+	import numpy
+except ImportError:
+	matplotlib = None
+
+FLOOR_US = 300.0
+PAUSES_TITLE = "Pauses from each signal to the next, timed by the kill clock"
+SCENARIOS_TITLE = "Each scenario: the client's time a character against the floor, and its CPU"
+
+
+def pauses_path(csv_path):
+	"""Where the pauses of the run written to `csv_path` go."""
+	return os.path.splitext(csv_path)[0] + ".pauses.csv"
+
+
+def missing_matplotlib():
+	"""None where matplotlib can be imported, else one line saying what to install."""
+	if matplotlib is None:
+		return (f"drawing needs matplotlib, which {sys.executable} lacks: "
+			"apt-get install python3-matplotlib (for Debian's /usr/bin/python3), "
+			f"or {sys.executable} -m pip install matplotlib")
+	return None
+
+
+def read_csv(path):
+	with open(path, newline="") as f:
+		return list(csv.DictReader(f))
+
+
+def read_run(path):
+	"""A run's rows, its pauses in microseconds (None when it has none) and
+	its name in the legends."""
+	rows = read_csv(path)
+	pauses = pauses_path(path)
+	commit = rows[0].get("commit") if rows else None
+	name = os.path.basename(path) + (f" ({commit})" if commit else "")
+	return {
+		"rows": rows,
+		"pauses": [float(r["pause_us"]) for r in read_csv(pauses)] if os.path.exists(pauses) else None,
+		"name": name,
+	}
+
+
+def pause_bins(runs):
+	"""About a hundred bins, a multiple of 0.1 us wide, from just below the
+	floor to where 99.5 % of the pauses have ended; longer pauses fall in
+	the last bin. The floor is an edge, so that no bin holds pauses on both
+	sides of it."""
+	every = numpy.concatenate([run["pauses"] for run in runs])
+	low = min(FLOOR_US - 0.5, every.min())
+	high = max(FLOOR_US + 2.0, numpy.quantile(every, 0.995))
+	width = max(1, round((high - low) * 10 / 100)) / 10
+	below, above = numpy.ceil((FLOOR_US - low) / width), numpy.ceil((high - FLOOR_US) / width)
+	return FLOOR_US + width * numpy.arange(-below, above + 1)
+
+
+def draw_pauses(ax, runs):
+	timed = [run for run in runs if run["pauses"]]
+	ax.set_title(PAUSES_TITLE)
+	if not timed:
+		ax.text(0.5, 0.5, "no pauses were timed", ha="center", va="center", transform=ax.transAxes)
+		return
+	bins = pause_bins(timed)
+	values = [numpy.clip(run["pauses"], bins[0], bins[-1]) for run in timed]
+	shares = [numpy.full(len(v), 100 / len(v)) for v in values]
+	ax.hist(values, bins, weights=shares, label=[run["name"] for run in timed],
+		color=[run["color"] for run in timed])
+	ax.axvline(FLOOR_US, color="black", linestyle="--", label="floor, 300 µs")
+	ax.set_yscale("log")
+	ax.set_xlabel(f"pause, µs (longer than {bins[-1]:.1f} µs: in the last bin)")
+	ax.set_ylabel("share of the pauses, %")
+	ax.legend()
+
+
+def scenario_label(row):
+	return f"{row['scenario']}, {int(row['chars']):,} chars"
+
+
+def scenario_labels(runs):
+	"""Every scenario of every run once, in the order the runs met them."""
+	labels = {}
+	for run in runs:
+		for row in run["rows"]:
+			labels.setdefault(scenario_label(row), None)
+	return list(labels)
+
+
+def draw_bars(ax, runs, labels, column, base):
+	"""One bar a run and a scenario, from `base` to the column's value, with
+	the value written beside it; a row whose output was not exact is hatched
+	and says how many characters came through intact."""
+	height = 0.8 / len(runs)
+	top = base
+	for i, run in enumerate(runs):
+		for row in run["rows"]:
+			y = labels.index(scenario_label(row)) + (i - (len(runs) - 1) / 2) * height
+			value = float(row[column])
+			exact = row["exact"] == "yes"
+			ax.barh(y, value - base, height, left=base, color=run["color"],
+				hatch=None if exact else "//", edgecolor=run["color"] if exact else "black")
+			note = "" if exact else f"  not exact: {int(row['intact']):,} intact"
+			ax.text(value, y, f" {row[column]}{note}", va="center", fontsize="small",
+				color="black" if exact else "red")
+			top = max(top, value)
+	# Room for the values written beside the longest bar.
+	span = top - base or 1.0
+	ax.set_xlim(base - 0.02 * span, top + 0.6 * span)
+
+
+def draw_scenarios(axes, runs):
+	labels = scenario_labels(runs)
+	ratio, cpu = axes
+	draw_bars(ratio, runs, labels, "ratio", base=1.0)
+	ratio.axvline(1.0, color="black", linestyle="--")
+	ratio.set_xlabel("client time a character / 2.1 ms (the floor, 7 × 300 µs)")
+	ratio.set_yticks(range(len(labels)), labels)
+	ratio.invert_yaxis()
+	draw_bars(cpu, runs, labels, "cpu_pct", base=0.0)
+	cpu.set_xlabel("client CPU, % of its wall time")
+	Patch = matplotlib.patches.Patch
+	ratio.legend(handles=[Patch(color=run["color"], label=run["name"]) for run in runs]
+		+ [Patch(facecolor="white", edgecolor="black", hatch="//", label="output not exact")])
+
+
+def draw(csv_paths, svg_path):
+	"""Draws the runs of `csv_paths` (one or two) into `svg_path`."""
+	matplotlib.use("svg")
+	from matplotlib import pyplot as plt
+
+	# Text stays text, and the same CSVs draw the same file.
+	plt.rcParams.update({"svg.fonttype": "none", "svg.hashsalt": "tarnel"})
+	runs = [read_run(path) for path in csv_paths]
+	for run, color in zip(runs, ("tab:blue", "tab:orange")):
+		run["color"] = color
+	rows = len(scenario_labels(runs)) * len(runs)
+	fig = plt.figure(figsize=(12, 5 + 0.3 * rows), layout="constrained")
+	top, bottom = fig.subfigures(2, 1, height_ratios=(4, 1 + 0.3 * rows))
+	draw_pauses(top.subplots(), runs)
+	bottom.suptitle(SCENARIOS_TITLE)
+	draw_scenarios(bottom.subplots(1, 2, sharey=True), runs)
+	fig.savefig(svg_path, metadata={"Date": None})
+	plt.close(fig)
+
+
+def parse_args():
+	p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+	p.add_argument("csv", nargs="+", help="the benchmark's CSV, and another to draw beside it")
+	p.add_argument("-o", "--output", help="the SVG to write (default: beside the first CSV)")
+	args = p.parse_args()
+	if len(args.csv) > 2:
+		p.error("at most two CSVs")
+	return args
+
+
+def main():
+	args = parse_args()
+	missing = missing_matplotlib()
+	if missing:
+		print(missing, file=sys.stderr)
+		return 2
+	output = args.output or os.path.splitext(args.csv[0])[0] + ".svg"
+	draw(args.csv, output)
+	print(f"drawn in {output}")
+	return 0
+
+
+if __name__ == "__main__":
+	sys.exit(main())

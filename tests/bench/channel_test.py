@@ -1,0 +1,36 @@
+"""The benchmark run end to end on the programs of the build named by
+BENCH_BUILD_DIR, with texts of a few characters: a progress line on
+standard error as each scenario starts and nothing else there, one row a
+scenario in the CSV, `exact` written as the table writes it."""
+
+import csv
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHANNEL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench", "channel.py")
+
+
+class ShortRun(unittest.TestCase):
+	def test_progress_lines_match_the_rows(self):
+		with tempfile.TemporaryDirectory() as tmp:
+			results = os.path.join(tmp, "results.csv")
+			done = subprocess.run([sys.executable, CHANNEL, "--build", os.environ["BENCH_BUILD_DIR"],
+				"--csv", results, "--sizes", "3,5", "--repeat", "1", "--concurrent-chars", "2",
+				"--loaded-chars", "4", "--long-chars", "6"], capture_output=True, text=True, timeout=600)
+			self.assertEqual(done.returncode, 0, done.stderr)
+			with open(results, newline="") as f:
+				rows = list(csv.DictReader(f))
+			self.assertTrue(os.path.exists(os.path.join(tmp, "results.pauses.csv")))
+		expected = [f"[{i}/{len(rows)}] {r['scenario']}, {int(r['chars']):,} characters…"
+			for i, r in enumerate(rows, 1)]
+		self.assertEqual(done.stderr.splitlines(), expected)
+		self.assertEqual({r["exact"] for r in rows}, {"yes"})
+		# The machine, the header, a line a row and where the CSV went.
+		self.assertEqual(len(done.stdout.splitlines()), len(rows) + 3, done.stdout)
+
+
+if __name__ == "__main__":
+	unittest.main()
