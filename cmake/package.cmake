@@ -21,7 +21,7 @@ set(CPACK_COMPONENTS_ALL programs headers library)
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "")
 
-# The Debian packages: each a group of components.
+# The Debian packages.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SOURCE tarnel)
@@ -45,7 +45,8 @@ zal_printf, a formatted print with its own format scanner. This package has
 the static library, its C headers, the CMake package zal (target zal::zal),
 zal.pc for pkg-config and the manual pages.")
 
-set(debian_components programs programs_debian headers development_debian)
+# Each Debian package is a group of components: `programs` makes tarnel,
+# `development` libzal-dev.
 foreach(component programs programs_debian)
   string(TOUPPER ${component} component)
   set(CPACK_COMPONENT_${component}_GROUP programs)
@@ -54,20 +55,17 @@ foreach(component headers library library_multiarch development_debian)
   string(TOUPPER ${component} component)
   set(CPACK_COMPONENT_${component}_GROUP development)
 endforeach()
-
-# Debian's library directory; `cmake --install` keeps to GNUInstallDirs,
-# which picks it only for the prefix /usr.
-set(debian_libdir ${CMAKE_INSTALL_LIBDIR})
-if(CMAKE_LIBRARY_ARCHITECTURE)
-  set(debian_libdir lib/${CMAKE_LIBRARY_ARCHITECTURE})
-endif()
-if(debian_libdir STREQUAL CMAKE_INSTALL_LIBDIR)
-  list(APPEND debian_components library)
-else()
+set(CPACK_TARNEL_DEB_COMPONENTS programs programs_debian headers development_debian)
+# The library goes where Debian wants it, lib/<triplet>. GNUInstallDirs,
+# which `cmake --install` keeps to, picks that only for the prefix /usr;
+# for any other, the library is installed a second time, for the package.
+set(debian_libdir lib/${CMAKE_LIBRARY_ARCHITECTURE})
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT debian_libdir STREQUAL CMAKE_INSTALL_LIBDIR)
   zal_install_library(${debian_libdir} library_multiarch EXCLUDE_FROM_ALL)
-  list(APPEND debian_components library_multiarch)
+  list(APPEND CPACK_TARNEL_DEB_COMPONENTS library_multiarch)
+else()
+  list(APPEND CPACK_TARNEL_DEB_COMPONENTS library)
 endif()
-set(CPACK_TARNEL_DEB_COMPONENTS ${debian_components})
 
 # The copyright file, in Debian's machine-readable form, from LICENSE.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
