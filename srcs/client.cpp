@@ -16,12 +16,13 @@ static int usage(void)
 	return 2;
 }
 
-// One line on standard error: "client: <what> <pid><why>". It is written
-// whole, in one call, so that the lines of clients that share a terminal
-// never mix.
+// One line on standard error: "<name>: <what> <pid><why>", the name being
+// the one the client was started as ("tarnel-client" installed), as the C
+// library keeps it from argv[0]. It is written whole, in one call, so that
+// the lines of clients that share a terminal never mix.
 static void report(const char *what, int server_pid, const char *why)
 {
-	std::string line = std::string("client: ") + what
+	std::string line = std::string(program_invocation_short_name) + ": " + what
 	                   + std::to_string(server_pid) + why + "\n";
 
 	(void)!write(2, line.data(), line.size());

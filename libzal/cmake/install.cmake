@@ -1,41 +1,81 @@
 # Installs libzal.a, its headers, its manual pages, the CMake package zal (find_package(zal)
 # gives the target zal::zal) and the pkg-config file zal.pc, all relocatable:
 # they find each other from where they are, so the tree may be moved and
-# packaged under another prefix.
+# packaged under another prefix. The headers and pages are the component
+# `headers`, the rest, which lies in the library directory, `library`.
 include(CMakePackageConfigHelpers)
+find_program(ZAL_GZIP gzip REQUIRED)
 
-set(zal_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/zal)
-install(TARGETS zal EXPORT zalTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# zal_install_man_pages(COMPONENT DESTINATION PAGE...): installs the pages
+# compressed as Debian wants them (gzip -9n: best, and neither name nor
+# time inside, so that two builds give the same bytes); man reads them so
+# on every system.
+function(zal_install_man_pages component destination)
+  set(pages)
+  foreach(page ${ARGN})
+    get_filename_component(name ${page} NAME)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/man/${name})
+    add_custom_command(OUTPUT ${out}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${page} ${out}
+      COMMAND ${ZAL_GZIP} -9nf ${out}
+      DEPENDS ${page} VERBATIM)
+    list(APPEND pages ${out}.gz)
+  endforeach()
+  add_custom_target(zal_${component}_man_pages ALL DEPENDS ${pages})
+  install(FILES ${pages} DESTINATION ${destination} COMPONENT ${component})
+endfunction()
+
 install(FILES includes/libzal.h includes/zal_printf.h
   ${CMAKE_CURRENT_BINARY_DIR}/includes/zal_version.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES man/libzal.3 man/zal_printf.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
-install(EXPORT zalTargets NAMESPACE zal:: DESTINATION ${zal_cmake_dir})
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT headers)
+zal_install_man_pages(headers ${CMAKE_INSTALL_MANDIR}/man3
+  ${CMAKE_CURRENT_SOURCE_DIR}/man/libzal.3 ${CMAKE_CURRENT_SOURCE_DIR}/man/zal_printf.3)
 
-configure_package_config_file(cmake/zalConfig.cmake.in zalConfig.cmake
-  INSTALL_DESTINATION ${zal_cmake_dir})
 # 1.x releases keep the interface of 1.0.
 write_basic_package_version_file(zalConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
-install(FILES
-  ${CMAKE_CURRENT_BINARY_DIR}/zalConfig.cmake
-  ${CMAKE_CURRENT_BINARY_DIR}/zalConfigVersion.cmake
-  DESTINATION ${zal_cmake_dir})
 
-# zal.pc names its directories from its own place (${pcfiledir}), unless
-# they were given as absolute paths.
-file(RELATIVE_PATH zal_pc_to_prefix
-  ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
-string(REGEX REPLACE "/$" "" zal_pc_to_prefix "${zal_pc_to_prefix}")
-foreach(dir LIBDIR INCLUDEDIR)
-  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
-    set(zal_pc_${dir} "${CMAKE_INSTALL_${dir}}")
+# A directory as zal.pc names it: from ${prefix}, unless given as an
+# absolute path.
+function(zal_pc_path var dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${var} "${dir}" PARENT_SCOPE)
   else()
-    set(zal_pc_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+    set(${var} "\${prefix}/${dir}" PARENT_SCOPE)
   endif()
-endforeach()
-configure_file(cmake/zal.pc.in zal.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zal.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endfunction()
+
+# zal_install_library(LIBDIR COMPONENT [EXCLUDE_FROM_ALL]): libzal.a, the
+# CMake package and zal.pc in LIBDIR. A package may want another library
+# directory than `cmake --install` (Debian's lib/<triplet>), and the CMake
+# package names the library by its place: each place is installed by a
+# component of its own, with an export set of its own. zal.pc carries the
+# version of the project that calls this, which is libzal's.
+function(zal_install_library libdir component)
+  set(zal_cmake_dir ${libdir}/cmake/zal)
+  get_target_property(zal_binary_dir zal BINARY_DIR)
+  set(generated ${zal_binary_dir}/${component})
+  install(TARGETS zal EXPORT zal_${component}
+    ARCHIVE DESTINATION ${libdir} COMPONENT ${component} ${ARGN}
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(EXPORT zal_${component} NAMESPACE zal:: FILE zalTargets.cmake
+    DESTINATION ${zal_cmake_dir} COMPONENT ${component} ${ARGN})
+
+  configure_package_config_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/zalConfig.cmake.in
+    ${generated}/zalConfig.cmake INSTALL_DESTINATION ${zal_cmake_dir})
+  install(FILES ${generated}/zalConfig.cmake
+    ${zal_binary_dir}/zalConfigVersion.cmake
+    DESTINATION ${zal_cmake_dir} COMPONENT ${component} ${ARGN})
+
+  # zal.pc finds the prefix from its own place (${pcfiledir}).
+  get_filename_component(full_libdir ${libdir} ABSOLUTE BASE_DIR ${CMAKE_INSTALL_PREFIX})
+  file(RELATIVE_PATH zal_pc_to_prefix ${full_libdir}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+  string(REGEX REPLACE "/$" "" zal_pc_to_prefix "${zal_pc_to_prefix}")
+  zal_pc_path(zal_pc_LIBDIR ${libdir})
+  zal_pc_path(zal_pc_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/zal.pc.in ${generated}/zal.pc @ONLY)
+  install(FILES ${generated}/zal.pc
+    DESTINATION ${libdir}/pkgconfig COMPONENT ${component} ${ARGN})
+endfunction()
+
+zal_install_library(${CMAKE_INSTALL_LIBDIR} library)

@@ -64,6 +64,22 @@ TEST_F(ClientArgs, MissingProcessIsRefusedBeforeAnyEcho)
 	                       + ": No such process\n");
 }
 
+// Its messages begin with the name it was started as, as installed
+// (tarnel-client) or from a symlink; the usage line stays as it is.
+TEST_F(ClientArgs, NamesItselfAsStarted)
+{
+	PrivateDir dir;
+	const std::string link = dir.path() + "/tarnel-client";
+	ASSERT_EQ(symlink(CLIENT_PATH, link.c_str()), 0);
+	pid_t pid = gone_pid();
+	Ended failed = Started({link, std::to_string(pid), "Hi"}).finish();
+	Ended refused = Started({link}).finish();
+	EXPECT_EQ(failed.status, 1);
+	EXPECT_EQ(failed.err, "tarnel-client: cannot signal process " + std::to_string(pid)
+	                          + ": No such process\n");
+	EXPECT_EQ(refused.out, kUsage);
+}
+
 struct Target {
 	const char *name;
 	void (*usr1)(int); // SIG_DFL, SIG_IGN or a handler
