@@ -48,17 +48,17 @@ static bool sender_gone(pid_t pid)
 	return kill(pid, 0) == -1 && errno == ESRCH;
 }
 
-// A later process that is given the same id then starts clean.
-static void forget_gone_senders(void)
+// Drops what departed senders left half done, so that a later process
+// given the same id, or the next sender from outside the pid namespace,
+// starts clean.
+static void sweep_senders(long now)
 {
 	sigset_t blocked;
 	sigset_t old;
 
-	if (!sender_any_partial(&message.senders))
-		return;
 	user_signals(&blocked);
 	sigprocmask(SIG_BLOCK, &blocked, &old);
-	sender_drop_gone(&message.senders, sender_gone);
+	sender_sweep(&message.senders, now, sender_gone);
 	sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -71,6 +71,11 @@ int main(void)
 
 	open_standard_descriptors();
 	take_user_signals(sig_handler_1, sig_handler_2);
+	// The first process of a pid namespace gets no default action for a
+	// signal it does not catch: without this, nothing but SIGKILL would
+	// end it.
+	if (getpid() == 1)
+		take_ending_signals();
 	zal_putnbrendl(getpid());
 	init_message();
 	for (;;) {
@@ -78,7 +83,7 @@ int main(void)
 			print_character(c);
 		long now = monotonic_ns();
 		if (now - last_sweep >= kSweepIntervalNs) {
-			forget_gone_senders();
+			sweep_senders(now);
 			last_sweep = now;
 		}
 	}
