@@ -1,15 +1,26 @@
 #ifndef TURN_H
 #define TURN_H
 
+#include <string>
+
 // Clients sending to the same server take turns, since the bits of two
 // senders at once would mix. The turn belongs to the server: it is an
-// exclusive flock on the server's own /proc/<pid>/environ, which only the
-// server's owner and root may open, the very users who may signal it. So
-// no other user can take it, hold it or block it. The kernel releases it
-// however the client ends, and it leaves nothing behind: it is gone with
-// the server. Each mount of /proc shows the server's entry as a file of
-// its own, so the clients that share a turn are those that see the server
-// through the same /proc.
+// exclusive flock on the server's turn file, an unnamed file (a memfd)
+// that the server holds open for its life, and that a client opens through
+// /proc/<pid>/fd/, as only the server's owner and root may: the very users
+// who may signal it. So no other user can take it, hold it or block it.
+// Each mount of /proc leads to the same file, so every client that sees
+// the server through any /proc takes the same turn. The kernel releases it
+// however the client ends, and it leaves nothing behind. A receiver that
+// holds no turn file (one of another make) has its /proc/<pid>/environ
+// locked instead, which only its owner and root may open too; but each
+// mount of /proc shows that as a file of its own, so there only the
+// clients that see it through the same /proc share a turn.
+
+inline constexpr char TURN_FILE_NAME[] = "tarnel-turn";
+
+// The path, in /proc, of the file whose lock is the turn of `server_pid`.
+[[nodiscard]] std::string turn_path(int server_pid);
 
 // Waits until the turn for `server_pid` is free and takes it. While it
 // waits it looks at the server's open status record `record` (or, when

@@ -1,7 +1,9 @@
 #include <errno.h>
+#include <sys/mman.h>
 
 #include "append_character.h"
 #include "tarnel.h"
+#include "turn.h"
 #include "user_signals.h"
 
 t_message message;
@@ -70,6 +72,9 @@ int main(void)
 	char c;
 
 	open_standard_descriptors();
+	// Held open for the server's life, and never written: the clients'
+	// turn is a lock on it.
+	(void)memfd_create(TURN_FILE_NAME, MFD_CLOEXEC);
 	take_user_signals(sig_handler_1, sig_handler_2);
 	// The first process of a pid namespace gets no default action for a
 	// signal it does not catch: without this, nothing but SIGKILL would

@@ -1,10 +1,13 @@
 #include "turn.h"
 
 #include <errno.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <string_view>
 
 #include "process_state.h"
 #include "tarnel.h"
@@ -33,6 +36,28 @@ static bool try_lock(int fd)
 	return locked == 0;
 }
 
+// The server's turn file among its open descriptors, as the kernel names
+// an unnamed file: "/memfd:<name> (deleted)".
+std::string turn_path(int server_pid)
+{
+	const std::string dir = proc_entry(server_pid, "fd/");
+	const std::string turn_file = std::string("/memfd:") + TURN_FILE_NAME + " (deleted)";
+	std::string found = proc_entry(server_pid, "environ");
+	DIR *fds = opendir(dir.c_str());
+	if (fds == nullptr)
+		return found;
+	for (dirent *entry; (entry = readdir(fds)) != nullptr;) {
+		char target[64];
+		ssize_t got = readlink((dir + entry->d_name).c_str(), target, sizeof target);
+		if (got > 0 && std::string_view(target, static_cast<size_t>(got)) == turn_file) {
+			found = dir + entry->d_name;
+			break;
+		}
+	}
+	closedir(fds);
+	return found;
+}
+
 // A client stopped or blocked with the turn would otherwise keep the
 // others waiting after the server is gone.
 static bool server_ended(int server_pid, int record)
@@ -50,7 +75,7 @@ int take_turn(int server_pid, int record, void (*waiting)(int server_pid))
 {
 	if (!proc_is_own())
 		return -1;
-	int fd = open(proc_entry(server_pid, "environ").c_str(), O_RDONLY | O_CLOEXEC);
+	int fd = open(turn_path(server_pid).c_str(), O_RDONLY | O_CLOEXEC);
 	long notice = monotonic_ns() + SECOND_NS;
 	bool told = false;
 

@@ -145,4 +145,40 @@ INSTANTIATE_TEST_SUITE_P(
 		return std::string(info.param.name);
 	});
 
+// Each mount of /proc is a file system of its own, whose files are not
+// those of another: a lock on one of them is no turn for clients that see
+// the server through another /proc.
+using ProcMounts = ServerTest;
+
+TEST_F(ProcMounts, ClientsSeeingTheServerThroughDifferentOnesShareTheTurn)
+{
+	if (std::string why = own_pid_namespace_refused(); !why.empty())
+		GTEST_SKIP() << why;
+	const std::vector<std::string> texts = {printable_text(300, 51),
+	                                        printable_text(300, 52)};
+	EXPECT_TRUE(clients_at_once(texts, {{}, {.setup = mount_own_proc}}));
+}
+
+// The client inside names the server 1, the one outside by its id here.
+// The text inside lasts longer than the outside client's wait before its
+// first signal, so that without a shared turn the two would overlap.
+TEST_F(ServerInOwnPidNamespace, ClientsInsideAndOutsideShareTheTurn)
+{
+	const std::string inside_text = printable_text(1500, 53);
+	const std::string outside_text = printable_text(300, 54);
+	std::unique_ptr<Started> inside_client;
+	{
+		InPidNamespaceOf inside(server->pid());
+		ASSERT_TRUE(inside.joined());
+		inside_client = std::make_unique<Started>(
+			std::vector<std::string>{CLIENT_PATH, "1", inside_text},
+			Launch{.setup = mount_own_proc});
+	}
+	std::unique_ptr<Started> outside_client = start_client(outside_text);
+	EXPECT_EQ(inside_client->finish().status, 0);
+	EXPECT_EQ(outside_client->finish().status, 0);
+	EXPECT_TRUE(server->wait_for_one_of({server_lines("", inside_text + outside_text),
+	                                     server_lines("", outside_text + inside_text)}));
+}
+
 } // namespace

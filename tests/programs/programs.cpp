@@ -2,6 +2,7 @@
 
 #include "process_state.h"
 #include "server_link.h"
+#include "turn.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -686,7 +687,7 @@ std::unique_ptr<Started> ServerTest::start_client(const std::string &text,
 
 HeldTurn::HeldTurn(pid_t server)
 {
-	fd_ = open(proc_entry(server, "environ").c_str(), O_RDONLY | O_CLOEXEC);
+	fd_ = open(turn_path(server).c_str(), O_RDONLY | O_CLOEXEC);
 	if (fd_ != -1 && flock(fd_, LOCK_EX) == -1)
 		release();
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,6 +163,16 @@ TEST_F(Turn, NoTurnForAProcessThatIsGone)
 	end_target();
 	EXPECT_EQ(take_turn(gone, -1, count_wait), -1);
 	EXPECT_EQ(errno, ENOENT);
+}
+
+// The server's own turn file, where it holds one; its environ, where not.
+TEST(TurnPath, IsTheTurnFileAmongTheDescriptorsElseTheEnviron)
+{
+	int turn_file = memfd_create(TURN_FILE_NAME, MFD_CLOEXEC);
+	ASSERT_NE(turn_file, -1);
+	EXPECT_EQ(turn_path(getpid()), proc_entry(getpid(), "fd/") + std::to_string(turn_file));
+	close(turn_file);
+	EXPECT_EQ(turn_path(getpid()), proc_entry(getpid(), "environ"));
 }
 
 // Only root can be another user; a process of that user could neither take
