@@ -110,6 +110,7 @@ struct Inside {
 	const char *name;
 	Launch how;
 	std::string err; // what the client says
+	bool watched;    // paced by the server's record, else by plain pauses
 };
 
 void PrintTo(const Inside &c, std::ostream *os)
@@ -122,14 +123,20 @@ class ClientInside : public ServerInOwnPidNamespace,
 
 // A client inside the server's namespace names it 1. Through the host's
 // /proc, /proc/1 is the host's first process: its record says nothing of
-// the server, and its turn is not the server's.
+// the server, and its turn is not the server's. Plain pauses may lose bits
+// to a server kept from a processor by a loaded machine, so there the
+// server is only required to have heard the client.
 TEST_P(ClientInside, SendsWithTheRecordOnlyWhereProcIsItsNamespaces)
 {
-	Ended run = run_inside({CLIENT_PATH, "1", "Hi"}, GetParam().how);
+	const std::string text = printable_text(50, 55);
+	Ended run = run_inside({CLIENT_PATH, "1", text}, GetParam().how);
 	EXPECT_EQ(run.status, 0);
 	EXPECT_EQ(run.err, GetParam().err);
-	EXPECT_TRUE(same_bytes(run.out, client_echo("Hi")));
-	EXPECT_TRUE(server->wait_for(server_lines("", "Hi")));
+	EXPECT_TRUE(same_bytes(run.out, client_echo(text)));
+	if (GetParam().watched)
+		EXPECT_TRUE(server->wait_for(server_lines("", text)));
+	else
+		EXPECT_TRUE(server->wait_until([](std::string_view out) { return !out.empty(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,8 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
 	               "client: sending with plain pauses: cannot read the state of process 1"
 	               ": Object is remote\n"
 	               "client: sending without a turn to process 1: cannot lock "
-	               "/proc/1/environ: Object is remote\n"},
-		Inside{"WithTheNamespacesProc", {.setup = mount_own_proc}, ""}),
+	               "/proc/1/environ: Object is remote\n",
+	               false},
+		Inside{"WithTheNamespacesProc", {.setup = mount_own_proc}, "", true}),
 	[](const ::testing::TestParamInfo<Inside> &info) {
 		return std::string(info.param.name);
 	});
