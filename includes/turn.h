@@ -30,7 +30,6 @@ inline constexpr char TURN_FILE_NAME[] = "tarnel-turn";
 // while it stays open, or -1 with errno set: ESRCH when the server has
 // ended (gone, or a zombie) meanwhile, EREMOTE when /proc belongs to
 // another pid namespace, else why the turn cannot be had.
-[[nodiscard]] int take_turn(int server_pid, int record,
-                            void (*waiting)(int server_pid));
+[[nodiscard]] int take_turn(int server_pid, int record, void (*waiting)(int server_pid));
 
 #endif

@@ -1,7 +1,7 @@
 #include "turn.h"
 
-#include <errno.h>
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -41,15 +41,18 @@ static bool try_lock(int fd)
 std::string turn_path(int server_pid)
 {
 	const std::string dir = proc_entry(server_pid, "fd/");
-	const std::string turn_file = std::string("/memfd:") + TURN_FILE_NAME + " (deleted)";
+	const std::string turn_file = std::string("/memfd:") + TURN_FILE_NAME
+	                              + " (deleted)";
 	std::string found = proc_entry(server_pid, "environ");
 	DIR *fds = opendir(dir.c_str());
 	if (fds == nullptr)
 		return found;
 	for (dirent *entry; (entry = readdir(fds)) != nullptr;) {
 		char target[64];
-		ssize_t got = readlink((dir + entry->d_name).c_str(), target, sizeof target);
-		if (got > 0 && std::string_view(target, static_cast<size_t>(got)) == turn_file) {
+		ssize_t got = readlink((dir + entry->d_name).c_str(), target,
+		                       sizeof target);
+		if (got > 0
+		    && std::string_view(target, static_cast<size_t>(got)) == turn_file) {
 			found = dir + entry->d_name;
 			break;
 		}

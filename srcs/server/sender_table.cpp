@@ -64,7 +64,8 @@ static bool quiet_mark(const t_sender_table *table, long now_ns, uint32_t *clock
 	unsigned kept = table->sweeps < SWEEP_MARKS ? table->sweeps : SWEEP_MARKS;
 
 	for (unsigned back = 1; back <= kept; back++) {
-		const t_sweep_mark &mark = table->marks[(table->sweeps - back) % SWEEP_MARKS];
+		unsigned at = (table->sweeps - back) % SWEEP_MARKS;
+		const t_sweep_mark &mark = table->marks[at];
 		if (now_ns - mark.at_ns >= SENDER_QUIET_NS) {
 			*clock = mark.clock;
 			return true;
@@ -75,8 +76,7 @@ static bool quiet_mark(const t_sender_table *table, long now_ns, uint32_t *clock
 
 // Sender 0's last bit came no later than the clock read `mark`: the
 // difference with the clock now is the larger one, across a wrap too.
-static bool quiet_since(const t_sender_table *table, const t_sender *slot,
-                        uint32_t mark)
+static bool quiet_since(const t_sender_table *table, const t_sender *slot, uint32_t mark)
 {
 	return age(table, slot) >= table->clock.load() - mark;
 }

@@ -40,7 +40,8 @@ void take_ending_signals(void)
 {
 	for (int signum : {SIGTERM, SIGINT, SIGHUP}) {
 		struct sigaction action = {};
-		if (sigaction(signum, nullptr, &action) == -1 || action.sa_handler != SIG_DFL)
+		if (sigaction(signum, nullptr, &action) == -1
+		    || action.sa_handler != SIG_DFL)
 			continue;
 		action.sa_handler = end_as_signalled;
 		sigaction(signum, &action, nullptr);
