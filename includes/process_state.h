@@ -31,6 +31,16 @@ inline constexpr uint64_t USER_SIGNALS
 // EINVAL when the record lacks a field.
 [[nodiscard]] bool read_process_state(int fd, t_process_state *state) noexcept;
 
+// Whether /proc shows this process's own pid namespace, so that its
+// /proc/<pid> is the process that kill(pid) reaches: its record of this
+// process names it by the id getpid() gives, and by no other. False with
+// errno set otherwise: EREMOTE when /proc belongs to another namespace.
+[[nodiscard]] bool proc_is_own(void);
+
+// Whether process `pid` is in this process's pid namespace; false too when
+// that cannot be told.
+[[nodiscard]] bool in_own_pid_namespace(int pid);
+
 // The path of the entry `name` of process `pid` in /proc.
 [[nodiscard]] inline std::string proc_entry(int pid, const char *name)
 {

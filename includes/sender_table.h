@@ -9,8 +9,19 @@
 // Each sender's bits are assembled apart from every other sender's, keyed
 // by its process id, so a sender that stops halfway through a character
 // cannot put the next sender's characters out of step.
+//
+// The kernel names a sender outside the server's pid namespace 0: every
+// such sender is sender 0, and none of them can be looked up. So a partial
+// character of sender 0 is dropped once no bit has come from 0 for a
+// second, and that of a sender with an id once that process is gone. A
+// new process given a gone sender's id before the next sweep takes over
+// its partial character.
 
 inline constexpr int SENDER_SLOTS = 64;
+inline constexpr long SENDER_QUIET_NS = 1'000'000'000;
+// Sweeps come at least 100 ms apart, so these reach back more than a
+// second.
+inline constexpr int SWEEP_MARKS = 16;
 
 // One sender partway through a character. A slot is free whenever its
 // count is 0: the first bit of a character takes it and the seventh gives
@@ -23,9 +34,19 @@ typedef struct s_sender {
 	std::atomic<uint32_t> last_bit;   // the table's clock at its last bit
 } t_sender;
 
+// The table's clock at one sweep, on the monotonic clock's time.
+typedef struct s_sweep_mark {
+	long at_ns;
+	uint32_t clock;
+} t_sweep_mark;
+
 typedef struct s_sender_table {
 	t_sender slots[SENDER_SLOTS];
 	std::atomic<uint32_t> clock; // bits taken so far, modulo 2^32
+	// The main loop's alone: the clock at its last sweeps, so that the
+	// handlers never need the time.
+	t_sweep_mark marks[SWEEP_MARKS];
+	unsigned sweeps;
 } t_sender_table;
 
 static_assert(std::atomic<pid_t>::is_always_lock_free);
@@ -40,12 +61,11 @@ static_assert(std::atomic<char>::is_always_lock_free);
 [[nodiscard]] bool sender_add_bit(t_sender_table *table, pid_t pid, int bit,
                                   char *completed) noexcept;
 
-// Whether any sender is partway through a character.
-[[nodiscard]] bool sender_any_partial(const t_sender_table *table) noexcept;
-
-// Drops the partial character of every sender for which gone(pid) holds.
-// The caller blocks both signals around the call, so that a handler never
-// finds a slot half cleared.
-void sender_drop_gone(t_sender_table *table, bool (*gone)(pid_t pid));
+// Called by the main loop every 100 ms or so, with the monotonic time
+// `now_ns`: drops the partial character of every sender with an id for
+// which gone(pid) holds, and that of sender 0 when a sweep at least a
+// second ago had already seen its last bit. The caller blocks both signals
+// around the call, so that a handler never finds a slot half cleared.
+void sender_sweep(t_sender_table *table, long now_ns, bool (*gone)(pid_t pid));
 
 #endif

@@ -26,12 +26,23 @@ typedef struct s_server_link {
 	long next_signal; // the end of the pause after the last signal
 	long ready_ns;    // how long from a wake to being ready to send, on average
 	long spread_ns;   // how far that strays from its average, on average
+	long first_wait_ns; // from the start of the turn to the first signal
 } t_server_link;
 
 // Checks, without sending anything, that `pid` is a process this client may
 // signal and that it catches both signals, and opens its record. LINK_OK or
-// LINK_UNWATCHED leave the link open.
+// LINK_UNWATCHED leave the link open. A /proc of another pid namespace
+// shows other processes than kill() reaches: its record is not believed,
+// and the link is LINK_UNWATCHED with errno EREMOTE.
 [[nodiscard]] t_link_result link_open(t_server_link *link, int pid);
+
+// Called once the client holds its turn, or goes without one: the first
+// signal goes out no sooner than link_open() found needed. A server in
+// another pid namespace names every sender from outside 0, and drops a
+// partial character of sender 0 only once 0 has sent nothing for a second;
+// so a client that may be one of them waits longer than that, and what an
+// outside client killed just before it left half done is gone by then.
+void link_begin(t_server_link *link);
 
 // Waits out the pause after the last signal and until the server has taken
 // it, then sends `signum`.

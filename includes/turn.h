@@ -1,19 +1,35 @@
 #ifndef TURN_H
 #define TURN_H
 
+#include <string>
+
 // Clients sending to the same server take turns, since the bits of two
 // senders at once would mix. The turn belongs to the server: it is an
-// exclusive flock on the server's own /proc/<pid>/environ, which only the
-// server's owner and root may open, the very users who may signal it. So
-// every client that can send to a server takes the same turn whatever its
-// environment, and no other user can take it, hold it or block it. The
-// kernel releases it however the client ends, and it leaves nothing
-// behind: it is gone with the server.
+// exclusive flock on the server's turn file, an unnamed file (a memfd)
+// that the server holds open for its life, and that a client opens through
+// /proc/<pid>/fd/, as only the server's owner and root may: the very users
+// who may signal it. So no other user can take it, hold it or block it.
+// Each mount of /proc leads to the same file, so every client that sees
+// the server through any /proc takes the same turn. The kernel releases it
+// however the client ends, and it leaves nothing behind. A receiver that
+// holds no turn file (one of another make) has its /proc/<pid>/environ
+// locked instead, which only its owner and root may open too; but each
+// mount of /proc shows that as a file of its own, so there only the
+// clients that see it through the same /proc share a turn.
 
-// Waits until the turn for `server_pid` is free and takes it. When the
-// wait has lasted a second, `waiting` is called once. Returns the
-// descriptor that holds the turn, which lasts while it stays open, or -1
-// with errno set when the turn cannot be had.
-[[nodiscard]] int take_turn(int server_pid, void (*waiting)(int server_pid));
+inline constexpr char TURN_FILE_NAME[] = "tarnel-turn";
+
+// The path, in /proc, of the file whose lock is the turn of `server_pid`.
+[[nodiscard]] std::string turn_path(int server_pid);
+
+// Waits until the turn for `server_pid` is free and takes it. While it
+// waits it looks at the server's open status record `record` (or, when
+// that is -1, asks kill() whether the server is there) between tries, at
+// least every 100 ms. When the wait has lasted a second, `waiting` is
+// called once. Returns the descriptor that holds the turn, which lasts
+// while it stays open, or -1 with errno set: ESRCH when the server has
+// ended (gone, or a zombie) meanwhile, EREMOTE when /proc belongs to
+// another pid namespace, else why the turn cannot be had.
+[[nodiscard]] int take_turn(int server_pid, int record, void (*waiting)(int server_pid));
 
 #endif

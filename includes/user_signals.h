@@ -19,4 +19,11 @@ void user_signals(sigset_t *set);
 // for ever.
 void take_user_signals(t_handler one, t_handler zero);
 
+// Catches each of SIGTERM, SIGINT and SIGHUP whose action is the default
+// one, and ends the process there at once, with the status a shell shows
+// for that signal: 128 + its number. For the first process of a pid
+// namespace, which the kernel gives no default action; one that ignores
+// the signal, as under nohup, keeps ignoring it.
+void take_ending_signals(void);
+
 #endif

@@ -92,17 +92,23 @@ static void say_waiting(int server_pid)
 	report("waiting for another client sending to process ", server_pid, "");
 }
 
-// Blocks while another client sends to the same server; the turn is held
+// Waits while another client sends to the same server; the turn is held
 // until the client ends. Without a turn the text is still sent, after a
 // warning: whatever keeps the turn from this client would otherwise stop
-// it from sending at all.
-static void wait_for_turn(int server_pid)
+// it from sending at all. False once the server has ended meanwhile.
+static bool wait_for_turn(t_server_link *link)
 {
-	if (take_turn(server_pid, say_waiting) != -1)
-		return;
-	std::string why = ": cannot lock " + proc_entry(server_pid, "environ")
-	                  + ": " + strerror(errno);
-	report("sending without a turn to process ", server_pid, why.c_str());
+	int server_pid = link->pid;
+
+	if (take_turn(server_pid, link->record, say_waiting) == -1) {
+		if (errno == ESRCH)
+			return usable(LINK_ENDED, server_pid);
+		std::string why = ": cannot lock " + proc_entry(server_pid, "environ")
+		                  + ": " + strerror(errno);
+		report("sending without a turn to process ", server_pid, why.c_str());
+	}
+	link_begin(link);
+	return true;
 }
 
 int main(int ac, char **av)
@@ -120,6 +126,7 @@ int main(int ac, char **av)
 	t_server_link link;
 	if (!usable(link_open(&link, server_pid), server_pid))
 		return 1;
-	wait_for_turn(server_pid);
+	if (!wait_for_turn(&link))
+		return 1;
 	return send_message(&link, av[2]);
 }

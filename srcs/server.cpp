@@ -1,7 +1,9 @@
 #include <errno.h>
+#include <sys/mman.h>
 
 #include "append_character.h"
 #include "tarnel.h"
+#include "turn.h"
 #include "user_signals.h"
 
 t_message message;
@@ -48,17 +50,17 @@ static bool sender_gone(pid_t pid)
 	return kill(pid, 0) == -1 && errno == ESRCH;
 }
 
-// A later process that is given the same id then starts clean.
-static void forget_gone_senders(void)
+// Drops what departed senders left half done, so that a later process
+// given the same id, or the next sender from outside the pid namespace,
+// starts clean.
+static void sweep_senders(long now)
 {
 	sigset_t blocked;
 	sigset_t old;
 
-	if (!sender_any_partial(&message.senders))
-		return;
 	user_signals(&blocked);
 	sigprocmask(SIG_BLOCK, &blocked, &old);
-	sender_drop_gone(&message.senders, sender_gone);
+	sender_sweep(&message.senders, now, sender_gone);
 	sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -70,7 +72,15 @@ int main(void)
 	char c;
 
 	open_standard_descriptors();
+	// Held open for the server's life, and never written: the clients'
+	// turn is a lock on it.
+	(void)memfd_create(TURN_FILE_NAME, MFD_CLOEXEC);
 	take_user_signals(sig_handler_1, sig_handler_2);
+	// The first process of a pid namespace gets no default action for a
+	// signal it does not catch: without this, nothing but SIGKILL would
+	// end it.
+	if (getpid() == 1)
+		take_ending_signals();
 	zal_putnbrendl(getpid());
 	init_message();
 	for (;;) {
@@ -78,7 +88,7 @@ int main(void)
 			print_character(c);
 		long now = monotonic_ns();
 		if (now - last_sweep >= kSweepIntervalNs) {
-			forget_gone_senders();
+			sweep_senders(now);
 			last_sweep = now;
 		}
 	}

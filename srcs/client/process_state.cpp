@@ -1,6 +1,8 @@
 #include "process_state.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,4 +78,39 @@ bool read_process_state(int fd, t_process_state *state) noexcept
 		return false;
 	}
 	return true;
+}
+
+// The NSpid line lists the process's id in each pid namespace from that
+// of /proc down to its own, so in its own namespace's /proc it holds one
+// id; a kernel before 4.1 prints no such line, and Pid alone tells.
+bool proc_is_own(void)
+{
+	char record[4096];
+	int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+
+	if (fd == -1)
+		return false;
+	ssize_t got = pread(fd, record, sizeof record, 0);
+	int saved = errno;
+	close(fd);
+	errno = saved;
+	if (got == -1)
+		return false;
+	std::string_view text(record, static_cast<size_t>(got));
+	std::string own = std::to_string(getpid());
+	std::string_view ids = field(text, "NSpid");
+	if (field(text, "Pid") == own && (ids.empty() || ids == own))
+		return true;
+	errno = EREMOTE;
+	return false;
+}
+
+bool in_own_pid_namespace(int pid)
+{
+	struct stat own;
+	struct stat its;
+
+	return stat("/proc/self/ns/pid", &own) == 0
+	       && stat(proc_entry(pid, "ns/pid").c_str(), &its) == 0
+	       && own.st_dev == its.st_dev && own.st_ino == its.st_ino;
 }

@@ -28,6 +28,13 @@ static constexpr long kFirstReadyNs = 50'000;
 static constexpr long kFirstSpreadNs = 10'000;
 static constexpr long kLongestReadyNs = 150'000;
 
+// A server drops the partial character of sender 0 at its first sweep (one
+// each 100 ms) that comes a second after another sweep had seen the last
+// bit: at most 1.2 s after it on a server that gets a processor. The wait
+// before the first signal of a client that may be sender 0 leaves room
+// beyond that for a loaded machine.
+static constexpr long kOutsiderWaitNs = 1'500'000'000;
+
 static void sleep_until(long at)
 {
 	struct timespec when = {at / SECOND_NS, at % SECOND_NS};
@@ -107,9 +114,11 @@ static t_link_result wait_to_signal(t_server_link *link)
 
 t_link_result link_open(t_server_link *link, int pid)
 {
-	*link = {pid, -1, 0, kFirstReadyNs, kFirstSpreadNs};
+	*link = {pid, -1, 0, kFirstReadyNs, kFirstSpreadNs, kOutsiderWaitNs};
 	if (kill(pid, 0) == -1)
 		return LINK_CANNOT_SIGNAL;
+	if (!proc_is_own())
+		return unwatch(link, LINK_UNWATCHED);
 	link->record = open(proc_entry(pid, "status").c_str(), O_RDONLY | O_CLOEXEC);
 	t_process_state state;
 	if (link->record == -1 || !read_process_state(link->record, &state))
@@ -118,7 +127,14 @@ t_link_result link_open(t_server_link *link, int pid)
 		return unwatch(link, LINK_ENDED);
 	if ((state.caught & USER_SIGNALS) != USER_SIGNALS)
 		return unwatch(link, LINK_NOT_A_SERVER);
+	if (in_own_pid_namespace(pid))
+		link->first_wait_ns = 0;
 	return LINK_OK;
+}
+
+void link_begin(t_server_link *link)
+{
+	link->next_signal = monotonic_ns() + link->first_wait_ns;
 }
 
 t_link_result link_send(t_server_link *link, int signum)

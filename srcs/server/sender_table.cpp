@@ -57,20 +57,44 @@ bool sender_add_bit(t_sender_table *table, pid_t pid, int bit,
 	return true;
 }
 
-bool sender_any_partial(const t_sender_table *table) noexcept
+// The clock of the newest sweep that came at least a second before
+// `now_ns`; false when there was none.
+static bool quiet_mark(const t_sender_table *table, long now_ns, uint32_t *clock)
 {
-	for (const t_sender &slot : table->slots)
-		if (slot.count_bits.load() != 0)
+	unsigned kept = table->sweeps < SWEEP_MARKS ? table->sweeps : SWEEP_MARKS;
+
+	for (unsigned back = 1; back <= kept; back++) {
+		unsigned at = (table->sweeps - back) % SWEEP_MARKS;
+		const t_sweep_mark &mark = table->marks[at];
+		if (now_ns - mark.at_ns >= SENDER_QUIET_NS) {
+			*clock = mark.clock;
 			return true;
+		}
+	}
 	return false;
 }
 
-void sender_drop_gone(t_sender_table *table, bool (*gone)(pid_t pid))
+// Sender 0's last bit came no later than the clock read `mark`: the
+// difference with the clock now is the larger one, across a wrap too.
+static bool quiet_since(const t_sender_table *table, const t_sender *slot, uint32_t mark)
 {
+	return age(table, slot) >= table->clock.load() - mark;
+}
+
+void sender_sweep(t_sender_table *table, long now_ns, bool (*gone)(pid_t pid))
+{
+	uint32_t mark;
+	bool quiet = quiet_mark(table, now_ns, &mark);
+
 	for (t_sender &slot : table->slots) {
-		if (slot.count_bits.load() == 0 || !gone(slot.pid.load()))
+		if (slot.count_bits.load() == 0)
+			continue;
+		pid_t pid = slot.pid.load();
+		if (pid == 0 ? !quiet || !quiet_since(table, &slot, mark) : !gone(pid))
 			continue;
 		slot.character.store(0);
 		slot.count_bits.store(0);
 	}
+	table->marks[table->sweeps % SWEEP_MARKS] = {now_ns, table->clock.load()};
+	table->sweeps++;
 }

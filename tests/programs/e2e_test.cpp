@@ -4,10 +4,13 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using namespace programs;
 
@@ -266,6 +269,30 @@ TEST_P(ServerEnds, WhileAClientSendsAndTheClientStopsWithStatusOne)
 	Ended run = client->finish();
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.err, "client: process " + pid + " has ended\n");
+}
+
+// Whoever holds the turn, and in whatever state, a client waiting for it
+// looks at the server at least every 100 ms, and is promised to end within
+// a second of it; the limit leaves room for a loaded machine, where a
+// client that only waited for the lock would wait for ever.
+TEST_P(ServerEnds, WhileAClientWaitsForATurnHeldByAStoppedClient)
+{
+	std::unique_ptr<Started> holder = start_client(printable_text(50'000, 9));
+	ASSERT_TRUE(server->wait_until(
+		[](std::string_view out) { return out.find('\n') != out.npos; }));
+	ASSERT_EQ(kill(holder->pid(), SIGSTOP), 0);
+	std::unique_ptr<Started> waiting = start_client("Hi");
+	const std::string pid = std::to_string(server->pid());
+	const std::string notice = "client: waiting for another client sending to process "
+	                           + pid + "\n";
+	auto deadline = std::chrono::steady_clock::now() + kLimit;
+	while (waiting->err_so_far().empty() && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	server->kill_now(GetParam().reaped);
+	Ended run = waiting->finish(seconds{5});
+	EXPECT_EQ(run.status, 1);
+	EXPECT_EQ(run.err, notice + "client: process " + pid + " has ended\n");
+	EXPECT_EQ(run.out, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

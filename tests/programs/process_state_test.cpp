@@ -134,4 +134,22 @@ TEST(ProcessState, ReadingAgainSeesTheRecordAsItIsNow)
 	close(fd);
 }
 
+// The namespaces other than one's own are tried end to end.
+TEST(ProcessState, OwnProcAndOwnPidNamespaceAreRecognised)
+{
+	EXPECT_TRUE(proc_is_own());
+	EXPECT_TRUE(in_own_pid_namespace(getpid()));
+	EXPECT_TRUE(in_own_pid_namespace(getppid()));
+}
+
+TEST(ProcessState, NamespaceOfAProcessThatIsGoneIsNotOwn)
+{
+	pid_t child = fork();
+	ASSERT_NE(child, -1);
+	if (child == 0)
+		_exit(0);
+	waitpid(child, nullptr, 0);
+	EXPECT_FALSE(in_own_pid_namespace(child));
+}
+
 } // namespace

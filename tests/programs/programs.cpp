@@ -2,6 +2,7 @@
 
 #include "process_state.h"
 #include "server_link.h"
+#include "turn.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 extern char **environ;
 
@@ -51,14 +54,26 @@ std::vector<char *> pointers(std::vector<std::string> &texts)
 	return list;
 }
 
+// A child as fork() makes one, or the first process of a new pid
+// namespace. The child only sets itself up and calls exec(), so glibc's
+// bookkeeping around fork() is not missed.
+pid_t start_child(bool own_pid_namespace)
+{
+	if (!own_pid_namespace)
+		return fork();
+	return static_cast<pid_t>(syscall(SYS_clone, CLONE_NEWPID | SIGCHLD, nullptr,
+	                                  nullptr, nullptr, 0));
+}
+
 // Starts argv[0] with the given descriptors as its standard output and
 // error, after `setup` has run in the child; -1 on failure.
 pid_t spawn(std::vector<std::string> argv, std::vector<std::string> env,
-            int out, int err, const ChildSetup &setup)
+            int out, int err, const Launch &how)
 {
+	const ChildSetup &setup = how.setup;
 	std::vector<char *> args = pointers(argv);
 	std::vector<char *> envp = pointers(env);
-	pid_t pid = fork();
+	pid_t pid = start_child(how.own_pid_namespace);
 	if (pid != 0)
 		return pid;
 	dup2(out, 1);
@@ -168,6 +183,17 @@ std::string last_bytes(const std::string &out)
 	return out.size() > kShown ? out.substr(out.size() - kShown) : out;
 }
 
+// The id `pid` has in its own pid namespace, the last of its NSpid line.
+pid_t own_namespace_pid(pid_t pid)
+{
+	std::ifstream status(proc_entry(pid, "status"));
+	std::string line;
+	while (std::getline(status, line))
+		if (line.starts_with("NSpid:"))
+			return std::stoi(line.substr(line.find_last_of(" \t") + 1));
+	return pid;
+}
+
 } // namespace
 
 void end_child(pid_t pid)
@@ -197,7 +223,7 @@ Started::Started(const std::vector<std::string> &argv, const Launch &how)
 	out_ = memfd_create("out", MFD_CLOEXEC);
 	err_ = memfd_create("err", MFD_CLOEXEC);
 	if (out_ != -1 && err_ != -1)
-		pid_ = spawn(argv, environment_with(how.env), out_, err_, how.setup);
+		pid_ = spawn(argv, environment_with(how.env), out_, err_, how);
 }
 
 Started::~Started()
@@ -242,7 +268,7 @@ Server::~Server()
 	int ends[2];
 	if (pipe2(ends, O_CLOEXEC) == -1)
 		return ::testing::AssertionFailure() << "pipe: " << strerror(errno);
-	pid_ = spawn({SERVER_PATH}, environment_with(how.env), ends[1], 2, how.setup);
+	pid_ = spawn({SERVER_PATH}, environment_with(how.env), ends[1], 2, how);
 	close(ends[1]);
 	pipe_ = ends[0];
 	if (pid_ <= 0)
@@ -255,7 +281,7 @@ Server::~Server()
 		std::lock_guard<std::mutex> hold(lock_);
 		first = bytes_.substr(0, line_end_);
 	}
-	if (first != std::to_string(pid_) + "\n")
+	if (first != std::to_string(own_namespace_pid(pid_)) + "\n")
 		return ::testing::AssertionFailure() << "first line: " << first;
 	return ::testing::AssertionSuccess();
 }
@@ -344,6 +370,17 @@ void Server::kill_now(bool reap)
 		waitpid(pid_, nullptr, 0);
 		pid_ = -1;
 	}
+}
+
+int Server::end_status(seconds limit)
+{
+	bool ended = ended_within(pid_, limit);
+	int raw = 0;
+	if (!ended)
+		kill(pid_, SIGKILL);
+	waitpid(pid_, &raw, 0);
+	pid_ = -1;
+	return ended ? status_of(raw) : -1;
 }
 
 std::string Server::output() const
@@ -650,7 +687,7 @@ std::unique_ptr<Started> ServerTest::start_client(const std::string &text,
 
 HeldTurn::HeldTurn(pid_t server)
 {
-	fd_ = open(proc_entry(server, "environ").c_str(), O_RDONLY | O_CLOEXEC);
+	fd_ = open(turn_path(server).c_str(), O_RDONLY | O_CLOEXEC);
 	if (fd_ != -1 && flock(fd_, LOCK_EX) == -1)
 		release();
 }
@@ -666,6 +703,41 @@ void ServerTest::hold_to(const cpu_set_t &cpus)
 {
 	held_to = cpus;
 	sched_setaffinity(server->pid(), sizeof cpus, &cpus);
+}
+
+void mount_own_proc()
+{
+	if (unshare(CLONE_NEWNS) == -1
+	    || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == -1
+	    || mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr)
+	               == -1)
+		_exit(126);
+}
+
+std::string own_pid_namespace_refused()
+{
+	Ended probe = Started({"/bin/true"}, kOwnPidNamespace).finish();
+	if (probe.status == 0)
+		return "";
+	return "no pid namespace with a /proc of its own can be made here (status "
+	       + std::to_string(probe.status) + "; it needs root)";
+}
+
+InPidNamespaceOf::InPidNamespaceOf(pid_t pid)
+{
+	own_ = open("/proc/self/ns/pid", O_RDONLY | O_CLOEXEC);
+	int its = open(proc_entry(pid, "ns/pid").c_str(), O_RDONLY | O_CLOEXEC);
+	joined_ = own_ != -1 && its != -1 && setns(its, CLONE_NEWPID) == 0;
+	if (its != -1)
+		close(its);
+}
+
+InPidNamespaceOf::~InPidNamespaceOf()
+{
+	if (joined_)
+		setns(own_, CLONE_NEWPID);
+	if (own_ != -1)
+		close(own_);
 }
 
 } // namespace programs

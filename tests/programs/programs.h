@@ -58,6 +58,7 @@ using ChildSetup = std::function<void()>;
 struct Launch {
 	std::vector<std::string> env = {}; // "NAME=value", set in its environment
 	ChildSetup setup = {};
+	bool own_pid_namespace = false; // started as pid 1 of a new pid namespace
 };
 
 struct Ended {
@@ -102,6 +103,9 @@ public:
 	[[nodiscard]] pid_t pid() const { return pid_; }
 	// Kills it; unless `reap`, it stays a zombie until the destructor.
 	void kill_now(bool reap);
+	// Waits for its end and reaps it: its status as Started::finish() gives
+	// it, or -1 once it has outlived the limit, and it is then killed.
+	int end_status(seconds limit = kLimit);
 	// Everything it wrote after its process id line.
 	[[nodiscard]] std::string output() const;
 	// Whether the output satisfies `done` within the limit.
@@ -261,6 +265,36 @@ protected:
 
 	std::optional<cpu_set_t> held_to;
 	std::unique_ptr<Server> server = std::make_unique<Server>();
+};
+
+// Run in a child: a mount namespace of its own, with a /proc of the child's
+// pid namespace over /proc; a child that cannot have one ends with 126.
+void mount_own_proc();
+
+// How a server is started as pid 1 of a pid namespace of its own, with a
+// /proc of that namespace, as a container's first process is.
+inline const Launch kOwnPidNamespace = {.setup = mount_own_proc,
+                                        .own_pid_namespace = true};
+
+// Why a program cannot be started as kOwnPidNamespace says here, or an
+// empty text when it can.
+std::string own_pid_namespace_refused();
+
+// While this lives, the processes this thread starts are in the pid
+// namespace of `pid`, and see this process's /proc. The thread must start
+// no thread meanwhile: the kernel refuses one.
+class InPidNamespaceOf {
+public:
+	explicit InPidNamespaceOf(pid_t pid);
+	~InPidNamespaceOf();
+	InPidNamespaceOf(const InPidNamespaceOf &) = delete;
+	InPidNamespaceOf &operator=(const InPidNamespaceOf &) = delete;
+
+	[[nodiscard]] bool joined() const { return joined_; }
+
+private:
+	int own_ = -1;
+	bool joined_ = false;
 };
 
 } // namespace programs

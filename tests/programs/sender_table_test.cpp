@@ -44,7 +44,6 @@ TEST_F(SenderTable, SevenBitsMakeACharacterMostSignificantFirst)
 	EXPECT_EQ(done, 'z');
 	EXPECT_TRUE(sender_add_bit(&table, 100, bits[6], &done));
 	EXPECT_EQ(done, 'H');
-	EXPECT_FALSE(sender_any_partial(&table));
 }
 
 TEST_F(SenderTable, AllOnesAndAllZerosGiveTheExtremes)
@@ -85,7 +84,6 @@ TEST_F(SenderTable, InterleavedSendersKeepTheirOwnBits)
 TEST_F(SenderTable, SenderStoppedMidCharacterLeavesTheNextOneInStep)
 {
 	EXPECT_EQ(bits_of(100, "\x7f", 4), "");
-	EXPECT_TRUE(sender_any_partial(&table));
 	EXPECT_EQ(bits_of(200, "Hello"), "Hello");
 }
 
@@ -113,25 +111,89 @@ bool is_gone(pid_t pid)
 	return gone_pids.count(pid) != 0;
 }
 
-TEST_F(SenderTable, GoneSendersPartialCharactersAreDropped)
+// Sweeps as the server's main loop does, 100 ms apart from a time far from
+// the clock's start.
+class Sweeps : public SenderTable {
+protected:
+	void sweep_for(long ms)
+	{
+		for (long end = now + ms * kMs; now < end; now += 100 * kMs)
+			sender_sweep(&table, now, is_gone);
+	}
+
+	static constexpr long kMs = 1'000'000;
+	long now = 1000 * kMs * 1000;
+};
+
+TEST_F(Sweeps, GoneSendersPartialCharactersAreDropped)
 {
 	bits_of(100, "\x7f", 4);
 	bits_of(200, "\x7f", 3);
 	gone_pids = {100};
-	sender_drop_gone(&table, is_gone);
+	sweep_for(100);
 	// A new process with the same id starts clean.
 	EXPECT_EQ(bits_of(100, "Hi"), "Hi");
 	// The sender still there keeps its four bits and needs three more.
 	EXPECT_EQ(bits_of(200, "\x7f", 4), "\x7f");
 }
 
-TEST_F(SenderTable, NothingPartialAfterEveryGoneSenderIsDropped)
+// Until the sweep, a new process given the id carries on with the bits.
+TEST_F(Sweeps, ProcessGivenAGoneSendersIdBeforeTheSweepTakesOverItsBits)
+{
+	bits_of(100, "\x7f", 4);
+	gone_pids = {100};
+	EXPECT_EQ(bits_of(100, "\x08", 3), "x");
+}
+
+// No process can be asked about sender 0, the kernel's name for every
+// sender outside the server's pid namespace: its partial character goes
+// once it has sent nothing for a second, and not before.
+TEST_F(Sweeps, PartialCharacterOfSenderZeroIsDroppedAfterASecondOfSilence)
+{
+	gone_pids = {};
+	sweep_for(500);
+	bits_of(0, "\x7f", 4);
+	sweep_for(900);
+	EXPECT_EQ(bits_of(0, "\x7f", 3), "\x7f") << "kept through 0.9 s of silence";
+	bits_of(0, "\x7f", 4);
+	sweep_for(1300);
+	EXPECT_EQ(bits_of(0, "Hi"), "Hi");
+}
+
+// Each bit starts the second anew, so a slow sender 0 keeps its character.
+TEST_F(Sweeps, SenderZeroThatGoesOnSendingKeepsItsBits)
+{
+	gone_pids = {0};
+	const std::string text = "slow";
+	std::string got;
+	for (char c : text)
+		for (int k = 0; k < 7; k++) {
+			char done;
+			if (sender_add_bit(&table, 0, (c >> (6 - k)) & 1, &done))
+				got += done;
+			sweep_for(800);
+		}
+	EXPECT_EQ(got, text);
+}
+
+// The sweeps of the first second have no mark a second old to go by.
+TEST_F(Sweeps, SenderZeroIsKeptThroughTheFirstSecondOfSweeps)
+{
+	gone_pids = {};
+	bits_of(0, "\x7f", 4);
+	sweep_for(900);
+	EXPECT_EQ(bits_of(0, "\x7f", 3), "\x7f");
+}
+
+TEST_F(Sweeps, NothingPartialAfterEveryGoneSenderIsDropped)
 {
 	bits_of(100, "\x7f", 6);
 	bits_of(200, "\x7f", 1);
+	bits_of(0, "\x7f", 3);
 	gone_pids = {100, 200};
-	sender_drop_gone(&table, is_gone);
-	EXPECT_FALSE(sender_any_partial(&table));
+	sweep_for(1300);
+	for (pid_t pid : {100, 200, 0})
+		EXPECT_EQ(bits_of(pid, "A"), "A") << pid;
 }
 
 } // namespace

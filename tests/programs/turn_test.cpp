@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ void count_wait(int)
 
 // A process whose turn is taken: it only waits to be killed.
 class Turn : public ::testing::Test {
-protected:
+public:
 	void SetUp() override
 	{
 		waits_told = 0;
@@ -66,7 +67,7 @@ protected:
 
 TEST_F(Turn, FreeTurnIsTakenAtOnceWithoutAWord)
 {
-	int turn = take_turn(target, count_wait);
+	int turn = take_turn(target, -1, count_wait);
 	EXPECT_NE(turn, -1);
 	EXPECT_EQ(waits_told, 0);
 	close(turn);
@@ -76,7 +77,7 @@ TEST_F(Turn, HeldTurnIsWaitedForSaidOnceAndTakenWhenFreed)
 {
 	int held = hold();
 	auto taken = std::async(std::launch::async,
-	                        [this] { return take_turn(target, count_wait); });
+	                        [this] { return take_turn(target, -1, count_wait); });
 	// It says so after a second, then blocks.
 	while (waits_told == 0 && taken.wait_for(10ms) == std::future_status::timeout)
 		;
@@ -97,7 +98,7 @@ TEST_F(Turn, TurnOfAKilledHolderIsFree)
 	pid_t holder = fork();
 	ASSERT_NE(holder, -1);
 	if (holder == 0) {
-		if (take_turn(target, count_wait) != -1)
+		if (take_turn(target, -1, count_wait) != -1)
 			(void)!write(ready[1], "x", 1);
 		for (;;)
 			pause();
@@ -108,16 +109,49 @@ TEST_F(Turn, TurnOfAKilledHolderIsFree)
 	close(ready[0]);
 	kill(holder, SIGKILL);
 	waitpid(holder, nullptr, 0);
-	int turn = take_turn(target, count_wait);
+	int turn = take_turn(target, -1, count_wait);
 	EXPECT_NE(turn, -1);
 	EXPECT_EQ(waits_told, 0);
 	close(turn);
 }
 
+// What take_turn() leaves in errno when its target ends as `end` ends it,
+// once the wait has been told, the turn held all along.
+int error_of_wait_while(Turn *test, int record, void (*end)(Turn *))
+{
+	int held = test->hold();
+	auto taken = std::async(std::launch::async, [test, record] {
+		int fd = take_turn(test->target, record, count_wait);
+		return fd == -1 ? errno : 0;
+	});
+	while (waits_told == 0 && taken.wait_for(10ms) == std::future_status::timeout)
+		;
+	end(test);
+	int error = taken.get();
+	close(held);
+	return error;
+}
+
+// Whoever holds the turn, and however it is held, a waiting client must
+// not outlive its server.
+TEST_F(Turn, ZombieSeenInItsRecordEndsTheWait)
+{
+	int record = open(proc_entry(target, "status").c_str(), O_RDONLY | O_CLOEXEC);
+	ASSERT_NE(record, -1);
+	EXPECT_EQ(error_of_wait_while(this, record, [](Turn *t) { kill(t->target, SIGKILL); }),
+	          ESRCH);
+	close(record);
+}
+
+TEST_F(Turn, TargetGoneEndsTheWaitWithoutARecord)
+{
+	EXPECT_EQ(error_of_wait_while(this, -1, [](Turn *t) { t->end_target(); }), ESRCH);
+}
+
 TEST_F(Turn, TurnsOfDifferentServersAreApart)
 {
 	int held = hold();
-	int own = take_turn(getpid(), count_wait);
+	int own = take_turn(getpid(), -1, count_wait);
 	EXPECT_NE(own, -1);
 	EXPECT_EQ(waits_told, 0);
 	close(own);
@@ -127,8 +161,18 @@ TEST_F(Turn, TurnsOfDifferentServersAreApart)
 TEST_F(Turn, NoTurnForAProcessThatIsGone)
 {
 	end_target();
-	EXPECT_EQ(take_turn(gone, count_wait), -1);
+	EXPECT_EQ(take_turn(gone, -1, count_wait), -1);
 	EXPECT_EQ(errno, ENOENT);
+}
+
+// The server's own turn file, where it holds one; its environ, where not.
+TEST(TurnPath, IsTheTurnFileAmongTheDescriptorsElseTheEnviron)
+{
+	int turn_file = memfd_create(TURN_FILE_NAME, MFD_CLOEXEC);
+	ASSERT_NE(turn_file, -1);
+	EXPECT_EQ(turn_path(getpid()), proc_entry(getpid(), "fd/") + std::to_string(turn_file));
+	close(turn_file);
+	EXPECT_EQ(turn_path(getpid()), proc_entry(getpid(), "environ"));
 }
 
 // Only root can be another user; a process of that user could neither take
@@ -142,7 +186,7 @@ TEST_F(Turn, AnotherUserCannotTakeIt)
 	if (other == 0) {
 		if (setgid(65534) == -1 || setuid(65534) == -1)
 			_exit(2);
-		_exit(take_turn(target, count_wait) == -1 && errno == EACCES ? 0 : 1);
+		_exit(take_turn(target, -1, count_wait) == -1 && errno == EACCES ? 0 : 1);
 	}
 	int status;
 	ASSERT_EQ(waitpid(other, &status, 0), other);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "user_signals.h"
 
@@ -58,6 +60,34 @@ TEST_F(UserSignals, SignalsBlockedByTheParentAreUnblocked)
 	sigprocmask(SIG_SETMASK, nullptr, &now);
 	EXPECT_FALSE(sigismember(&now, SIGUSR1));
 	EXPECT_FALSE(sigismember(&now, SIGUSR2));
+}
+
+// How a child that takes the ending signals ends when it raises `signum`,
+// the signal's action first set to `before`.
+int status_raising(int signum, void (*before)(int))
+{
+	pid_t child = fork();
+	if (child == 0) {
+		signal(signum, before);
+		take_ending_signals();
+		raise(signum);
+		_exit(0);
+	}
+	int status = -1;
+	waitpid(child, &status, 0);
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// As a shell shows the status of a process that the signal ended.
+TEST(EndingSignals, EachEndsTheProcessWith128AndItsNumber)
+{
+	for (int signum : {SIGTERM, SIGINT, SIGHUP})
+		EXPECT_EQ(status_raising(signum, SIG_DFL), 128 + signum) << signum;
+}
+
+TEST(EndingSignals, SignalIgnoredBeforeStaysIgnored)
+{
+	EXPECT_EQ(status_raising(SIGHUP, SIG_IGN), 0);
 }
 
 } // namespace

@@ -1,0 +1,192 @@
+// The server where containers put it: the first process of a pid namespace
+// of its own, which names every sender from outside 0, and clients inside
+// that namespace whose /proc is the host's or the namespace's own.
+
+#include "programs.h"
+
+#include <signal.h>
+
+using namespace programs;
+
+namespace {
+
+// A signal that the server takes, or ignores, is over in microseconds; the
+// limit only leaves room for a loaded machine.
+constexpr seconds kPromptly{5};
+
+class ServerInOwnPidNamespace : public ServerTest {
+protected:
+	void SetUp() override
+	{
+		if (std::string why = own_pid_namespace_refused(); !why.empty())
+			GTEST_SKIP() << why;
+		ASSERT_TRUE(server->start(kOwnPidNamespace));
+	}
+
+	// Whether `texts`, sent one after another by clients outside the
+	// namespace, each end well and arrive whole after what came before.
+	::testing::AssertionResult outside_clients_send(const std::vector<std::string> &texts)
+	{
+		std::string all;
+		for (const std::string &text : texts) {
+			Ended run = start_client(text)->finish();
+			if (run.status != 0)
+				return ::testing::AssertionFailure()
+				       << "status " << run.status << " for " << text << ": " << run.err;
+			all += text;
+		}
+		if (server->wait_for(server_lines("", all)))
+			return ::testing::AssertionSuccess();
+		return same_bytes(server->output(), server_lines("", all));
+	}
+
+	// Runs `argv` to its end in the server's namespace.
+	Ended run_inside(const std::vector<std::string> &argv, const Launch &how = {})
+	{
+		std::unique_ptr<Started> started;
+		{
+			InPidNamespaceOf inside(server->pid());
+			if (!inside.joined())
+				return {-1, "", "cannot join the server's pid namespace"};
+			started = std::make_unique<Started>(argv, how);
+		}
+		return started->finish();
+	}
+};
+
+// The kernel tells the server that every bit from outside came from
+// process 0, which never goes away: the sweep must not wait for it to.
+TEST_F(ServerInOwnPidNamespace, OutsideSenderKilledMidCharacterCostsOnlyThatCharacter)
+{
+	auto killed = std::make_unique<StalledSender>(server->pid(), std::vector<int>{1, 0, 1},
+	                                              std::vector<int>{});
+	ASSERT_TRUE(killed->stalled());
+	killed.reset();
+	// The first client starts the moment the killed sender is gone.
+	EXPECT_TRUE(outside_clients_send({"Second text whole", "third", "and the fourth"}));
+}
+
+struct Ending {
+	const char *name;
+	int signum;
+	bool from_inside; // sent by a process in the server's namespace
+};
+
+void PrintTo(const Ending &e, std::ostream *os)
+{
+	*os << e.name;
+}
+
+class FirstProcessEnds : public ServerInOwnPidNamespace,
+                         public ::testing::WithParamInterface<Ending> {};
+
+// Pid 1 of a namespace gets no default action for a signal it does not
+// catch; the server ends as it would anywhere else, saying nothing more.
+TEST_P(FirstProcessEnds, OnTheSignalWithTheStatusAShellShows)
+{
+	const Ending &ending = GetParam();
+	if (ending.from_inside) {
+		// The kernel ends the sender too, with the namespace's first process.
+		auto kill_one = [signum = ending.signum] { kill(1, signum); };
+		(void)run_inside({"/bin/true"}, {.setup = kill_one});
+	} else {
+		ASSERT_EQ(kill(server->pid(), ending.signum), 0);
+	}
+	EXPECT_EQ(server->end_status(kPromptly), 128 + ending.signum);
+	EXPECT_EQ(server->output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Programs, FirstProcessEnds,
+	::testing::Values(Ending{"TermFromOutside", SIGTERM, false},
+	                  Ending{"IntFromOutside", SIGINT, false},
+	                  Ending{"HupFromOutside", SIGHUP, false},
+	                  Ending{"TermFromInside", SIGTERM, true}),
+	[](const ::testing::TestParamInfo<Ending> &info) {
+		return std::string(info.param.name);
+	});
+
+struct Inside {
+	const char *name;
+	Launch how;
+	std::string err; // what the client says
+	bool watched;    // paced by the server's record, else by plain pauses
+};
+
+void PrintTo(const Inside &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+class ClientInside : public ServerInOwnPidNamespace,
+                     public ::testing::WithParamInterface<Inside> {};
+
+// A client inside the server's namespace names it 1. Through the host's
+// /proc, /proc/1 is the host's first process: its record says nothing of
+// the server, and its turn is not the server's. Plain pauses may lose bits
+// to a server kept from a processor by a loaded machine, so there the
+// server is only required to have heard the client.
+TEST_P(ClientInside, SendsWithTheRecordOnlyWhereProcIsItsNamespaces)
+{
+	const std::string text = printable_text(50, 55);
+	Ended run = run_inside({CLIENT_PATH, "1", text}, GetParam().how);
+	EXPECT_EQ(run.status, 0);
+	EXPECT_EQ(run.err, GetParam().err);
+	EXPECT_TRUE(same_bytes(run.out, client_echo(text)));
+	if (GetParam().watched)
+		EXPECT_TRUE(server->wait_for(server_lines("", text)));
+	else
+		EXPECT_TRUE(server->wait_until([](std::string_view out) { return !out.empty(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Programs, ClientInside,
+	::testing::Values(
+		Inside{"WithTheHostsProc", {},
+	               "client: sending with plain pauses: cannot read the state of process 1"
+	               ": Object is remote\n"
+	               "client: sending without a turn to process 1: cannot lock "
+	               "/proc/1/environ: Object is remote\n",
+	               false},
+		Inside{"WithTheNamespacesProc", {.setup = mount_own_proc}, "", true}),
+	[](const ::testing::TestParamInfo<Inside> &info) {
+		return std::string(info.param.name);
+	});
+
+// Each mount of /proc is a file system of its own, whose files are not
+// those of another: a lock on one of them is no turn for clients that see
+// the server through another /proc.
+using ProcMounts = ServerTest;
+
+TEST_F(ProcMounts, ClientsSeeingTheServerThroughDifferentOnesShareTheTurn)
+{
+	if (std::string why = own_pid_namespace_refused(); !why.empty())
+		GTEST_SKIP() << why;
+	const std::vector<std::string> texts = {printable_text(300, 51),
+	                                        printable_text(300, 52)};
+	EXPECT_TRUE(clients_at_once(texts, {{}, {.setup = mount_own_proc}}));
+}
+
+// The client inside names the server 1, the one outside by its id here.
+// The text inside lasts longer than the outside client's wait before its
+// first signal, so that without a shared turn the two would overlap.
+TEST_F(ServerInOwnPidNamespace, ClientsInsideAndOutsideShareTheTurn)
+{
+	const std::string inside_text = printable_text(1500, 53);
+	const std::string outside_text = printable_text(300, 54);
+	std::unique_ptr<Started> inside_client;
+	{
+		InPidNamespaceOf inside(server->pid());
+		ASSERT_TRUE(inside.joined());
+		inside_client = std::make_unique<Started>(
+			std::vector<std::string>{CLIENT_PATH, "1", inside_text},
+			Launch{.setup = mount_own_proc});
+	}
+	std::unique_ptr<Started> outside_client = start_client(outside_text);
+	EXPECT_EQ(inside_client->finish().status, 0);
+	EXPECT_EQ(outside_client->finish().status, 0);
+	EXPECT_TRUE(server->wait_for_one_of({server_lines("", inside_text + outside_text),
+	                                     server_lines("", outside_text + inside_text)}));
+}
+
+} // namespace
