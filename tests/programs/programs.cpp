@@ -4,13 +4,11 @@
 #include "server_link.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -58,6 +56,7 @@ pid_t spawn(std::vector<std::string> argv, std::vector<std::string> env,
 {
 	std::vector<char *> args = pointers(argv);
 	std::vector<char *> envp = pointers(env);
+	pid_t parent = getpid();
 	pid_t pid = fork();
 	if (pid != 0)
 		return pid;
@@ -65,6 +64,8 @@ pid_t spawn(std::vector<std::string> argv, std::vector<std::string> env,
 	dup2(err, 2);
 	if (setup)
 		setup();
+	// After the setup, which may change the credentials and so clear it.
+	support::end_with_parent(parent);
 	execve(args[0], args.data(), envp.data());
 	_exit(127);
 }
@@ -78,28 +79,6 @@ std::string contents(int fd)
 	     at += got)
 		bytes.append(chunk, static_cast<size_t>(got));
 	return bytes;
-}
-
-int status_of(int raw)
-{
-	if (WIFEXITED(raw))
-		return WEXITSTATUS(raw);
-	return 128 + WTERMSIG(raw);
-}
-
-// Whether the process ended within the limit.
-bool ended_within(pid_t pid, seconds limit)
-{
-	int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-	if (pidfd == -1)
-		return false;
-	pollfd ready = {pidfd, POLLIN, 0};
-	int limit_ms = static_cast<int>(limit.count() * 1000);
-	int got;
-	while ((got = poll(&ready, 1, limit_ms)) == -1 && errno == EINTR)
-		;
-	close(pidfd);
-	return got == 1;
 }
 
 void pause_us(long us)
@@ -170,14 +149,6 @@ std::string last_bytes(const std::string &out)
 
 } // namespace
 
-void end_child(pid_t pid)
-{
-	if (pid <= 0)
-		return;
-	kill(pid, SIGKILL);
-	waitpid(pid, nullptr, 0);
-}
-
 PrivateDir::PrivateDir()
 {
 	char name[] = "/tmp/tarnel-test-XXXXXX";
@@ -219,12 +190,12 @@ Ended Started::finish(seconds limit)
 	if (pid_ <= 0)
 		return {-1, "", "not started"};
 	int raw = 0;
-	bool ended = ended_within(pid_, limit);
+	bool ended = support::ended_within(pid_, limit);
 	if (!ended)
 		kill(pid_, SIGKILL);
 	waitpid(pid_, &raw, 0);
 	pid_ = -1;
-	return {ended ? status_of(raw) : -1, contents(out_), contents(err_)};
+	return {ended ? support::status_of(raw) : -1, contents(out_), contents(err_)};
 }
 
 Server::~Server()
@@ -492,39 +463,33 @@ StalledSender::StalledSender(pid_t server, const std::vector<int> &first,
 	int ready[2], go[2];
 	if (pipe(ready) == -1 || pipe(go) == -1)
 		return;
-	pid_ = fork();
-	if (pid_ == 0) {
+	child_.emplace([&] {
 		char got;
 		close(ready[0]);
 		close(go[1]);
 		if (send_bits(server, first))
 			(void)!write(ready[1], "x", 1);
 		close(ready[1]);
-		_exit(read(go[0], &got, 1) == 1 && send_bits(server, rest) ? 0 : 1);
-	}
+		return read(go[0], &got, 1) == 1 && send_bits(server, rest) ? 0 : 1;
+	});
 	close(ready[1]);
 	close(go[0]);
 	go_ = go[1];
 	char got;
-	stalled_ = pid_ > 0 && read(ready[0], &got, 1) == 1;
+	stalled_ = child_->pid() > 0 && read(ready[0], &got, 1) == 1;
 	close(ready[0]);
 }
 
 StalledSender::~StalledSender()
 {
-	end_child(pid_);
+	child_.reset();
 	if (go_ != -1)
 		close(go_);
 }
 
 bool StalledSender::finish()
 {
-	int status;
-	if (pid_ <= 0 || write(go_, "x", 1) != 1
-	    || waitpid(pid_, &status, 0) != pid_)
-		return false;
-	pid_ = -1;
-	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+	return child_ && write(go_, "x", 1) == 1 && child_->wait(kLimit) == 0;
 }
 
 cpu_set_t two_cpus()
@@ -542,21 +507,12 @@ cpu_set_t two_cpus()
 
 BusyProcesses::BusyProcesses(int count, const cpu_set_t &cpus)
 {
-	for (int i = 0; i < count; i++) {
-		pid_t pid = fork();
-		if (pid == 0) {
+	for (int i = 0; i < count; i++)
+		spinning_.push_back(std::make_unique<support::ForkedChild>([&cpus]() -> int {
 			sched_setaffinity(0, sizeof cpus, &cpus);
 			for (;;)
 				;
-		}
-		pids_.push_back(pid);
-	}
-}
-
-BusyProcesses::~BusyProcesses()
-{
-	for (pid_t pid : pids_)
-		end_child(pid);
+		}));
 }
 
 StopAndGo::StopAndGo(pid_t pid, std::chrono::milliseconds stopped,
@@ -598,19 +554,15 @@ std::unique_ptr<Started> ServerTest::start_client(const std::string &text,
 ::testing::AssertionResult ServerTest::send_from_child(
 	const std::vector<int> &bits, bool paced)
 {
-	pid_t child = fork();
-	if (child == -1)
-		return ::testing::AssertionFailure() << "fork failed";
-	if (child == 0) {
+	const pid_t to = server->pid();
+	support::ForkedChild child([&] {
 		if (paced)
-			_exit(send_bits(server->pid(), bits) ? 0 : 1);
+			return send_bits(to, bits) ? 0 : 1;
 		for (int bit : bits)
-			kill(server->pid(), bit ? SIGUSR1 : SIGUSR2);
-		_exit(0);
-	}
-	int status;
-	if (waitpid(child, &status, 0) != child || !WIFEXITED(status)
-	    || WEXITSTATUS(status) != 0)
+			kill(to, bit ? SIGUSR1 : SIGUSR2);
+		return 0;
+	});
+	if (child.wait(kLimit) != 0)
 		return ::testing::AssertionFailure() << "the sending child failed";
 	return ::testing::AssertionSuccess();
 }

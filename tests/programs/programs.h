@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "forked_child.h"
+
 #include <sched.h>
 #include <sys/types.h>
 
@@ -28,9 +30,7 @@ using std::chrono::seconds;
 // Generous: a loaded machine may run the programs many times slower.
 inline constexpr seconds kLimit{90};
 
-// Kills a child process of this test and waits for it; nothing for a pid
-// that is not one (0 or less).
-void end_child(pid_t pid);
+using support::end_child;
 
 // What the client prints for a command line it refuses.
 inline const std::string kUsage = "usage: ./client [server pid] [message]\n";
@@ -180,7 +180,7 @@ public:
 	bool finish();
 
 private:
-	pid_t pid_ = -1;
+	std::optional<support::ForkedChild> child_;
 	int go_ = -1; // written to when it may go on
 	bool stalled_ = false;
 };
@@ -208,12 +208,9 @@ cpu_set_t two_cpus();
 class BusyProcesses {
 public:
 	BusyProcesses(int count, const cpu_set_t &cpus);
-	~BusyProcesses();
-	BusyProcesses(const BusyProcesses &) = delete;
-	BusyProcesses &operator=(const BusyProcesses &) = delete;
 
 private:
-	std::vector<pid_t> pids_;
+	std::vector<std::unique_ptr<support::ForkedChild>> spinning_;
 };
 
 // Stops `pid` for `stopped` in every `period`, as a user's Ctrl-Z and
