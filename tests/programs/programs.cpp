@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 extern char **environ;
 
@@ -193,7 +195,10 @@ Ended Started::finish(seconds limit)
 	bool ended = support::ended_within(pid_, limit);
 	if (!ended)
 		kill(pid_, SIGKILL);
-	waitpid(pid_, &raw, 0);
+	rusage used{};
+	wait4(pid_, &raw, 0, &used);
+	cpu_ = std::chrono::seconds(used.ru_utime.tv_sec + used.ru_stime.tv_sec)
+	       + std::chrono::microseconds(used.ru_utime.tv_usec + used.ru_stime.tv_usec);
 	pid_ = -1;
 	return {ended ? support::status_of(raw) : -1, contents(out_), contents(err_)};
 }
@@ -618,6 +623,72 @@ void ServerTest::hold_to(const cpu_set_t &cpus)
 {
 	held_to = cpus;
 	sched_setaffinity(server->pid(), sizeof cpus, &cpus);
+}
+
+Launch preloaded(const std::string &library, std::vector<std::string> env)
+{
+	const char *asan = getenv("ASAN_OPTIONS");
+	env.push_back("LD_PRELOAD=" + library);
+	env.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "")
+	              + ":verify_asan_link_order=0");
+	return {env};
+}
+
+std::string client_says(const std::string &text)
+{
+	return std::filesystem::path(CLIENT_PATH).filename().string() + ": " + text
+	       + "\n";
+}
+
+bool eventually(const std::function<bool()> &met, seconds limit)
+{
+	auto deadline = std::chrono::steady_clock::now() + limit;
+	while (!met()) {
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		pause_us(5000);
+	}
+	return true;
+}
+
+std::vector<long> numbers_in(const std::string &path)
+{
+	std::ifstream in(path);
+	std::vector<long> numbers;
+	for (long n; in >> n;)
+		numbers.push_back(n);
+	return numbers;
+}
+
+std::vector<long> signals_for(const std::string &text)
+{
+	std::vector<long> signals;
+	for (char c : text)
+		for (int mask = 64; mask > 0; mask /= 2)
+			signals.push_back((c & mask) ? SIGUSR1 : SIGUSR2);
+	return signals;
+}
+
+bool stopped_with_a_signal_pending(pid_t pid)
+{
+	int fd = open(proc_entry(pid, "status").c_str(), O_RDONLY | O_CLOEXEC);
+	t_process_state state;
+	bool seen = fd != -1 && read_process_state(fd, &state) && is_stopped(&state)
+	            && (state.pending & USER_SIGNALS) != 0;
+	if (fd != -1)
+		close(fd);
+	return seen;
+}
+
+bool has_turn_open(pid_t pid)
+{
+	std::error_code none;
+	for (const auto &fd : std::filesystem::directory_iterator(proc_entry(pid, "fd"), none)) {
+		std::filesystem::path target = std::filesystem::read_symlink(fd, none);
+		if (target.filename() == "environ")
+			return true;
+	}
+	return false;
 }
 
 } // namespace programs

@@ -82,11 +82,15 @@ public:
 	[[nodiscard]] pid_t pid() const { return pid_; }
 	// What it has written to its standard error so far.
 	[[nodiscard]] std::string err_so_far() const;
+	// The processor time it used, user and system, once finish() has
+	// seen it end.
+	[[nodiscard]] std::chrono::microseconds cpu_time() const { return cpu_; }
 
 private:
 	pid_t pid_ = -1;
 	int out_ = -1;
 	int err_ = -1;
+	std::chrono::microseconds cpu_{0};
 };
 
 // The server, its standard output on a pipe read in the background.
@@ -259,6 +263,33 @@ protected:
 	std::optional<cpu_set_t> held_to;
 	std::unique_ptr<Server> server = std::make_unique<Server>();
 };
+
+// How to start a program with the shared library `library` preloaded and
+// `env` set besides. A preloaded library comes before the sanitizers'
+// runtime, which is then told that this is meant.
+Launch preloaded(const std::string &library, std::vector<std::string> env);
+
+// The line "<name>: <text>" that the client, started as CLIENT_PATH, writes
+// on its standard error.
+std::string client_says(const std::string &text);
+
+// Whether `met` comes to hold within the limit; it is asked every few
+// milliseconds.
+bool eventually(const std::function<bool()> &met, seconds limit = kLimit);
+
+// The numbers in the file at `path`, one a line.
+std::vector<long> numbers_in(const std::string &path);
+
+// The signals the client sends for `text`: SIGUSR1 for each 1 bit, SIGUSR2
+// for each 0.
+std::vector<long> signals_for(const std::string &text);
+
+// Whether `pid` is stopped with SIGUSR1 or SIGUSR2 pending.
+bool stopped_with_a_signal_pending(pid_t pid);
+
+// Whether the client `pid` has the server's turn open: it waits for the
+// turn, or holds it.
+bool has_turn_open(pid_t pid);
 
 } // namespace programs
 
