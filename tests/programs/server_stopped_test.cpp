@@ -76,11 +76,12 @@ TEST_P(ServerStopped, AndThenLetGoTakesTheWholeText)
 	EXPECT_TRUE(server->wait_for(server_lines("", GetParam().text)));
 }
 
-// 'H' is 1001000: its first signal is a SIGUSR1, its second a SIGUSR2.
+// "Hi" is 1001000 1101001: its 2nd and 3rd signals are SIGUSR2s, its 8th
+// and 9th SIGUSR1s, so that one more of a kind would merge with the first.
 INSTANTIATE_TEST_SUITE_P(
 	Programs, ServerStopped,
-	::testing::Values(StopAt{"AtASigusr1", "Hi", 1}, StopAt{"AtASigusr2", "Hi", 2},
-	                  StopAt{"MidCharacter", "Hi", 10}, StopAt{"AtTheLastSignal", "Hi", 14}),
+	::testing::Values(StopAt{"AtASigusr2", "Hi", 2}, StopAt{"AtASigusr1", "Hi", 8},
+	                  StopAt{"AtTheLastSignal", "Hi", 14}),
 	[](const ::testing::TestParamInfo<StopAt> &info) {
 		return std::string(info.param.name);
 	});
