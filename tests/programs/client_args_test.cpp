@@ -47,11 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A process id that was just freed: the child has been reaped.
 pid_t gone_pid()
 {
-	pid_t child = fork();
-	if (child == 0)
-		_exit(0);
-	waitpid(child, nullptr, 0);
-	return child;
+	support::ForkedChild child([] { return 0; });
+	pid_t pid = child.pid();
+	child.wait(kLimit);
+	return pid;
 }
 
 TEST_F(ClientArgs, MissingProcessIsRefusedBeforeAnyEcho)
@@ -104,26 +103,24 @@ TEST_P(NoServer, IsRefusedUnsignalledAndLeftRunning)
 {
 	int ready[2];
 	ASSERT_EQ(pipe(ready), 0);
-	pid_t target = fork();
-	ASSERT_NE(target, -1);
-	if (target == 0) {
+	support::ForkedChild target([&]() -> int {
 		signal(SIGUSR1, GetParam().usr1);
 		signal(SIGUSR2, GetParam().usr2);
 		close(ready[1]);
 		for (;;)
 			pause();
-	}
+	});
+	ASSERT_NE(target.pid(), -1);
 	close(ready[1]);
 	char none;
 	ASSERT_EQ(read(ready[0], &none, 1), 0); // its dispositions are set
 	close(ready[0]);
-	Ended run = client({std::to_string(target), "Hi"});
+	Ended run = client({std::to_string(target.pid()), "Hi"});
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.out, "");
-	EXPECT_EQ(run.err, "client: process " + std::to_string(target)
+	EXPECT_EQ(run.err, "client: process " + std::to_string(target.pid())
 	                       + " is not a server: it does not catch SIGUSR1 and SIGUSR2\n");
-	EXPECT_EQ(waitpid(target, nullptr, WNOHANG), 0) << "the target ended";
-	end_child(target);
+	EXPECT_EQ(waitpid(target.pid(), nullptr, WNOHANG), 0) << "the target ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(

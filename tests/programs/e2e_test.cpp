@@ -151,8 +151,12 @@ bool put(const char *path, const std::string &text)
 // of the client's own, shows it nothing of the server: neither its state
 // nor its turn. Only root, or a user who may create user
 // namespaces, can make one: anyone else sees the child end with 126.
+// Plain pauses cannot promise that a busy server takes every signal, so
+// what counts is what the client sent.
 TEST_F(Programs, WithoutProcTheClientWarnsAndSendsWithPlainPauses)
 {
+	PrivateDir dir;
+	const std::string sent = dir.path() + "/sent";
 	const std::string self = std::to_string(geteuid());
 	const std::string map = self + " " + self + " 1";
 	const std::string pid = std::to_string(server->pid());
@@ -168,7 +172,9 @@ TEST_F(Programs, WithoutProcTheClientWarnsAndSendsWithPlainPauses)
 		    || mount("none", hidden.c_str(), "tmpfs", 0, nullptr) == -1)
 			_exit(126);
 	};
-	Ended run = Started({CLIENT_PATH, pid, "Hi"}, {{}, hide_proc}).finish();
+	Launch how = preloaded(CLIENT_KILLS_PATH, {"CLIENT_KILLS_OUT=" + sent});
+	how.setup = hide_proc;
+	Ended run = Started({CLIENT_PATH, pid, "Hi"}, how).finish();
 	if (run.status == 126)
 		GTEST_SKIP() << "no mount namespace can be made here";
 	EXPECT_EQ(run.status, 0);
@@ -177,7 +183,46 @@ TEST_F(Programs, WithoutProcTheClientWarnsAndSendsWithPlainPauses)
 	                       "client: sending without a turn to process " + pid
 	                       + ": cannot lock /proc/" + pid + "/environ: No such file or directory\n");
 	EXPECT_EQ(run.out, client_echo("Hi"));
-	EXPECT_TRUE(server_wrote(server_lines("", "Hi")));
+	EXPECT_EQ(numbers_in(sent), signals_for("Hi"));
+}
+
+// The client sleeps through its pauses: on an idle machine it needs a
+// processor for a small part of the time it takes, and a loaded one only
+// gives it less. One that spun through its pauses would use it all along.
+TEST_F(Programs, ClientSleepsThroughMostOfItsPauses)
+{
+	const std::string text = printable_text(300, 43);
+	auto start = std::chrono::steady_clock::now();
+	std::unique_ptr<Started> client = start_client(text);
+	ASSERT_EQ(client->finish().status, 0);
+	auto wall = std::chrono::steady_clock::now() - start;
+	EXPECT_LT(client->cpu_time(), wall / 2)
+		<< "of " << std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()
+		<< " ms";
+	EXPECT_TRUE(server_wrote(server_lines("", text)));
+}
+
+// Clients that share a terminal write there at once; a line written in
+// one call cannot have another's bytes in its middle. This client says
+// that it waits, then that the server has ended.
+TEST_F(Programs, EachLineOnStandardErrorIsWrittenInOneCall)
+{
+	PrivateDir dir;
+	const std::string sizes = dir.path() + "/sizes";
+	HeldTurn turn(server->pid());
+	ASSERT_TRUE(turn.held());
+	std::unique_ptr<Started> client = start_client(
+		"Hi", preloaded(STDERR_WRITES_PATH, {"STDERR_WRITES_OUT=" + sizes}));
+	ASSERT_TRUE(eventually([&] { return !client->err_so_far().empty(); }));
+	server->kill_now(true);
+	turn.release();
+	Ended run = client->finish();
+	EXPECT_EQ(run.status, 1);
+	std::vector<long> lines;
+	for (size_t at = 0, end; (end = run.err.find('\n', at)) != run.err.npos; at = end + 1)
+		lines.push_back(static_cast<long>(end + 1 - at));
+	EXPECT_EQ(lines.size(), 2u) << run.err;
+	EXPECT_EQ(numbers_in(sizes), lines) << run.err;
 }
 
 // The kill clock stamps each signal the real client sends on entry to
@@ -188,14 +233,8 @@ TEST_F(Programs, NoPauseAfterASignalIsShorterThan300Microseconds)
 {
 	PrivateDir dir;
 	const std::string stamps = dir.path() + "/stamps";
-	// A preloaded library comes before the sanitizers' runtime, which then
-	// has to be told that this is meant.
-	const char *asan = getenv("ASAN_OPTIONS");
-	const std::string asan_options = std::string(asan != nullptr ? asan : "")
-	                                 + ":verify_asan_link_order=0";
 	const std::string text = printable_text(100, 41);
-	Launch clocked{{"LD_PRELOAD=" KILL_CLOCK_PATH, "KILL_CLOCK_OUT=" + stamps,
-	                "ASAN_OPTIONS=" + asan_options}};
+	Launch clocked = preloaded(KILL_CLOCK_PATH, {"KILL_CLOCK_OUT=" + stamps});
 	ASSERT_EQ(start_client(text, clocked)->finish().status, 0);
 	std::ifstream in(stamps);
 	std::vector<std::pair<long, long>> events;

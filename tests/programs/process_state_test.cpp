@@ -4,14 +4,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
+#include "forked_child.h"
 #include "process_state.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // A record as the kernel writes it, with the lines a client reads.
 std::string record(const std::string &state, const std::string &thread,
@@ -112,23 +115,21 @@ INSTANTIATE_TEST_SUITE_P(
 // The descriptor is read anew each time, from its start.
 TEST(ProcessState, ReadingAgainSeesTheRecordAsItIsNow)
 {
-	pid_t child = fork();
-	ASSERT_NE(child, -1);
-	if (child == 0) {
+	support::ForkedChild child([]() -> int {
 		for (;;)
 			pause();
-	}
-	int fd = open(proc_entry(child, "status").c_str(), O_RDONLY | O_CLOEXEC);
+	});
+	ASSERT_NE(child.pid(), -1);
+	int fd = open(proc_entry(child.pid(), "status").c_str(), O_RDONLY | O_CLOEXEC);
 	ASSERT_NE(fd, -1);
 	t_process_state got{};
 	ASSERT_TRUE(read_process_state(fd, &got));
 	EXPECT_FALSE(is_stopped(&got));
-	kill(child, SIGSTOP);
+	kill(child.pid(), SIGSTOP);
 	while (read_process_state(fd, &got) && !is_stopped(&got))
 		usleep(1000);
 	EXPECT_TRUE(is_stopped(&got));
-	kill(child, SIGKILL);
-	waitpid(child, nullptr, 0);
+	child.end();
 	EXPECT_FALSE(read_process_state(fd, &got));
 	EXPECT_EQ(errno, ESRCH);
 	close(fd);
@@ -144,12 +145,11 @@ TEST(ProcessState, OwnProcAndOwnPidNamespaceAreRecognised)
 
 TEST(ProcessState, NamespaceOfAProcessThatIsGoneIsNotOwn)
 {
-	pid_t child = fork();
-	ASSERT_NE(child, -1);
-	if (child == 0)
-		_exit(0);
-	waitpid(child, nullptr, 0);
-	EXPECT_FALSE(in_own_pid_namespace(child));
+	support::ForkedChild child([] { return 0; });
+	ASSERT_NE(child.pid(), -1);
+	pid_t gone = child.pid();
+	ASSERT_EQ(child.wait(60s), 0);
+	EXPECT_FALSE(in_own_pid_namespace(gone));
 }
 
 } // namespace

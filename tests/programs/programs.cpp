@@ -5,13 +5,13 @@
 #include "turn.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -73,6 +73,7 @@ pid_t spawn(std::vector<std::string> argv, std::vector<std::string> env,
 	const ChildSetup &setup = how.setup;
 	std::vector<char *> args = pointers(argv);
 	std::vector<char *> envp = pointers(env);
+	pid_t parent = getpid();
 	pid_t pid = start_child(how.own_pid_namespace);
 	if (pid != 0)
 		return pid;
@@ -80,6 +81,8 @@ pid_t spawn(std::vector<std::string> argv, std::vector<std::string> env,
 	dup2(err, 2);
 	if (setup)
 		setup();
+	// After the setup, which may change the credentials and so clear it.
+	support::end_with_parent(parent);
 	execve(args[0], args.data(), envp.data());
 	_exit(127);
 }
@@ -93,28 +96,6 @@ std::string contents(int fd)
 	     at += got)
 		bytes.append(chunk, static_cast<size_t>(got));
 	return bytes;
-}
-
-int status_of(int raw)
-{
-	if (WIFEXITED(raw))
-		return WEXITSTATUS(raw);
-	return 128 + WTERMSIG(raw);
-}
-
-// Whether the process ended within the limit.
-bool ended_within(pid_t pid, seconds limit)
-{
-	int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-	if (pidfd == -1)
-		return false;
-	pollfd ready = {pidfd, POLLIN, 0};
-	int limit_ms = static_cast<int>(limit.count() * 1000);
-	int got;
-	while ((got = poll(&ready, 1, limit_ms)) == -1 && errno == EINTR)
-		;
-	close(pidfd);
-	return got == 1;
 }
 
 void pause_us(long us)
@@ -196,14 +177,6 @@ pid_t own_namespace_pid(pid_t pid)
 
 } // namespace
 
-void end_child(pid_t pid)
-{
-	if (pid <= 0)
-		return;
-	kill(pid, SIGKILL);
-	waitpid(pid, nullptr, 0);
-}
-
 PrivateDir::PrivateDir()
 {
 	char name[] = "/tmp/tarnel-test-XXXXXX";
@@ -245,12 +218,15 @@ Ended Started::finish(seconds limit)
 	if (pid_ <= 0)
 		return {-1, "", "not started"};
 	int raw = 0;
-	bool ended = ended_within(pid_, limit);
+	bool ended = support::ended_within(pid_, limit);
 	if (!ended)
 		kill(pid_, SIGKILL);
-	waitpid(pid_, &raw, 0);
+	rusage used{};
+	wait4(pid_, &raw, 0, &used);
+	cpu_ = std::chrono::seconds(used.ru_utime.tv_sec + used.ru_stime.tv_sec)
+	       + std::chrono::microseconds(used.ru_utime.tv_usec + used.ru_stime.tv_usec);
 	pid_ = -1;
-	return {ended ? status_of(raw) : -1, contents(out_), contents(err_)};
+	return {ended ? support::status_of(raw) : -1, contents(out_), contents(err_)};
 }
 
 Server::~Server()
@@ -374,13 +350,13 @@ void Server::kill_now(bool reap)
 
 int Server::end_status(seconds limit)
 {
-	bool ended = ended_within(pid_, limit);
+	bool ended = support::ended_within(pid_, limit);
 	int raw = 0;
 	if (!ended)
 		kill(pid_, SIGKILL);
 	waitpid(pid_, &raw, 0);
 	pid_ = -1;
-	return ended ? status_of(raw) : -1;
+	return ended ? support::status_of(raw) : -1;
 }
 
 std::string Server::output() const
@@ -529,39 +505,33 @@ StalledSender::StalledSender(pid_t server, const std::vector<int> &first,
 	int ready[2], go[2];
 	if (pipe(ready) == -1 || pipe(go) == -1)
 		return;
-	pid_ = fork();
-	if (pid_ == 0) {
+	child_.emplace([&] {
 		char got;
 		close(ready[0]);
 		close(go[1]);
 		if (send_bits(server, first))
 			(void)!write(ready[1], "x", 1);
 		close(ready[1]);
-		_exit(read(go[0], &got, 1) == 1 && send_bits(server, rest) ? 0 : 1);
-	}
+		return read(go[0], &got, 1) == 1 && send_bits(server, rest) ? 0 : 1;
+	});
 	close(ready[1]);
 	close(go[0]);
 	go_ = go[1];
 	char got;
-	stalled_ = pid_ > 0 && read(ready[0], &got, 1) == 1;
+	stalled_ = child_->pid() > 0 && read(ready[0], &got, 1) == 1;
 	close(ready[0]);
 }
 
 StalledSender::~StalledSender()
 {
-	end_child(pid_);
+	child_.reset();
 	if (go_ != -1)
 		close(go_);
 }
 
 bool StalledSender::finish()
 {
-	int status;
-	if (pid_ <= 0 || write(go_, "x", 1) != 1
-	    || waitpid(pid_, &status, 0) != pid_)
-		return false;
-	pid_ = -1;
-	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+	return child_ && write(go_, "x", 1) == 1 && child_->wait(kLimit) == 0;
 }
 
 cpu_set_t two_cpus()
@@ -579,21 +549,12 @@ cpu_set_t two_cpus()
 
 BusyProcesses::BusyProcesses(int count, const cpu_set_t &cpus)
 {
-	for (int i = 0; i < count; i++) {
-		pid_t pid = fork();
-		if (pid == 0) {
+	for (int i = 0; i < count; i++)
+		spinning_.push_back(std::make_unique<support::ForkedChild>([&cpus]() -> int {
 			sched_setaffinity(0, sizeof cpus, &cpus);
 			for (;;)
 				;
-		}
-		pids_.push_back(pid);
-	}
-}
-
-BusyProcesses::~BusyProcesses()
-{
-	for (pid_t pid : pids_)
-		end_child(pid);
+		}));
 }
 
 StopAndGo::StopAndGo(pid_t pid, std::chrono::milliseconds stopped,
@@ -635,19 +596,15 @@ std::unique_ptr<Started> ServerTest::start_client(const std::string &text,
 ::testing::AssertionResult ServerTest::send_from_child(
 	const std::vector<int> &bits, bool paced)
 {
-	pid_t child = fork();
-	if (child == -1)
-		return ::testing::AssertionFailure() << "fork failed";
-	if (child == 0) {
+	const pid_t to = server->pid();
+	support::ForkedChild child([&] {
 		if (paced)
-			_exit(send_bits(server->pid(), bits) ? 0 : 1);
+			return send_bits(to, bits) ? 0 : 1;
 		for (int bit : bits)
-			kill(server->pid(), bit ? SIGUSR1 : SIGUSR2);
-		_exit(0);
-	}
-	int status;
-	if (waitpid(child, &status, 0) != child || !WIFEXITED(status)
-	    || WEXITSTATUS(status) != 0)
+			kill(to, bit ? SIGUSR1 : SIGUSR2);
+		return 0;
+	});
+	if (child.wait(kLimit) != 0)
 		return ::testing::AssertionFailure() << "the sending child failed";
 	return ::testing::AssertionSuccess();
 }
@@ -738,6 +695,72 @@ InPidNamespaceOf::~InPidNamespaceOf()
 		setns(own_, CLONE_NEWPID);
 	if (own_ != -1)
 		close(own_);
+}
+
+Launch preloaded(const std::string &library, std::vector<std::string> env)
+{
+	const char *asan = getenv("ASAN_OPTIONS");
+	env.push_back("LD_PRELOAD=" + library);
+	env.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "")
+	              + ":verify_asan_link_order=0");
+	return {env};
+}
+
+std::string client_says(const std::string &text)
+{
+	return std::filesystem::path(CLIENT_PATH).filename().string() + ": " + text
+	       + "\n";
+}
+
+bool eventually(const std::function<bool()> &met, seconds limit)
+{
+	auto deadline = std::chrono::steady_clock::now() + limit;
+	while (!met()) {
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		pause_us(5000);
+	}
+	return true;
+}
+
+std::vector<long> numbers_in(const std::string &path)
+{
+	std::ifstream in(path);
+	std::vector<long> numbers;
+	for (long n; in >> n;)
+		numbers.push_back(n);
+	return numbers;
+}
+
+std::vector<long> signals_for(const std::string &text)
+{
+	std::vector<long> signals;
+	for (char c : text)
+		for (int mask = 64; mask > 0; mask /= 2)
+			signals.push_back((c & mask) ? SIGUSR1 : SIGUSR2);
+	return signals;
+}
+
+bool stopped_with_a_signal_pending(pid_t pid)
+{
+	int fd = open(proc_entry(pid, "status").c_str(), O_RDONLY | O_CLOEXEC);
+	t_process_state state;
+	bool seen = fd != -1 && read_process_state(fd, &state) && is_stopped(&state)
+	            && (state.pending & USER_SIGNALS) != 0;
+	if (fd != -1)
+		close(fd);
+	return seen;
+}
+
+bool has_turn_open(pid_t pid)
+{
+	std::error_code none;
+	for (const auto &fd : std::filesystem::directory_iterator(proc_entry(pid, "fd"), none)) {
+		std::filesystem::path target = std::filesystem::read_symlink(fd, none);
+		if (target.filename().string().starts_with(std::string("memfd:") + TURN_FILE_NAME))
+			return true;
+	}
+	return false;
 }
 
 } // namespace programs

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "forked_child.h"
+
 #include <sched.h>
 #include <sys/types.h>
 
@@ -28,9 +30,7 @@ using std::chrono::seconds;
 // Generous: a loaded machine may run the programs many times slower.
 inline constexpr seconds kLimit{90};
 
-// Kills a child process of this test and waits for it; nothing for a pid
-// that is not one (0 or less).
-void end_child(pid_t pid);
+using support::end_child;
 
 // What the client prints for a command line it refuses.
 inline const std::string kUsage = "usage: ./client [server pid] [message]\n";
@@ -83,11 +83,15 @@ public:
 	[[nodiscard]] pid_t pid() const { return pid_; }
 	// What it has written to its standard error so far.
 	[[nodiscard]] std::string err_so_far() const;
+	// The processor time it used, user and system, once finish() has
+	// seen it end.
+	[[nodiscard]] std::chrono::microseconds cpu_time() const { return cpu_; }
 
 private:
 	pid_t pid_ = -1;
 	int out_ = -1;
 	int err_ = -1;
+	std::chrono::microseconds cpu_{0};
 };
 
 // The server, its standard output on a pipe read in the background.
@@ -184,7 +188,7 @@ public:
 	bool finish();
 
 private:
-	pid_t pid_ = -1;
+	std::optional<support::ForkedChild> child_;
 	int go_ = -1; // written to when it may go on
 	bool stalled_ = false;
 };
@@ -212,12 +216,9 @@ cpu_set_t two_cpus();
 class BusyProcesses {
 public:
 	BusyProcesses(int count, const cpu_set_t &cpus);
-	~BusyProcesses();
-	BusyProcesses(const BusyProcesses &) = delete;
-	BusyProcesses &operator=(const BusyProcesses &) = delete;
 
 private:
-	std::vector<pid_t> pids_;
+	std::vector<std::unique_ptr<support::ForkedChild>> spinning_;
 };
 
 // Stops `pid` for `stopped` in every `period`, as a user's Ctrl-Z and
@@ -296,6 +297,33 @@ private:
 	int own_ = -1;
 	bool joined_ = false;
 };
+
+// How to start a program with the shared library `library` preloaded and
+// `env` set besides. A preloaded library comes before the sanitizers'
+// runtime, which is then told that this is meant.
+Launch preloaded(const std::string &library, std::vector<std::string> env);
+
+// The line "<name>: <text>" that the client, started as CLIENT_PATH, writes
+// on its standard error.
+std::string client_says(const std::string &text);
+
+// Whether `met` comes to hold within the limit; it is asked every few
+// milliseconds.
+bool eventually(const std::function<bool()> &met, seconds limit = kLimit);
+
+// The numbers in the file at `path`, one a line.
+std::vector<long> numbers_in(const std::string &path);
+
+// The signals the client sends for `text`: SIGUSR1 for each 1 bit, SIGUSR2
+// for each 0.
+std::vector<long> signals_for(const std::string &text);
+
+// Whether `pid` is stopped with SIGUSR1 or SIGUSR2 pending.
+bool stopped_with_a_signal_pending(pid_t pid);
+
+// Whether the client `pid` has the server's turn open: it waits for the
+// turn, or holds it.
+bool has_turn_open(pid_t pid);
 
 } // namespace programs
 

@@ -40,23 +40,54 @@ TEST_F(SharedTurn, TheOwnersClientAndRootsTakeTheSameTurn)
 	EXPECT_TRUE(clients_at_once(kTexts, {{{}, as_nobody}, {}}));
 }
 
-TEST_F(SharedTurn, WaitingClientSaysSoOnceAndSendsWhenTheTurnIsFree)
+struct Hold {
+	const char *name;
+	std::chrono::milliseconds held; // once the client waits
+	bool notice;                    // whether it says that it waits
+};
+
+void PrintTo(const Hold &h, std::ostream *os)
+{
+	*os << h.name;
+}
+
+class HeldTurnFor : public SharedTurn, public ::testing::WithParamInterface<Hold> {};
+
+// A client that has waited a second says so once, however long it waits
+// after that, and not before. The turn is held from before the client
+// starts, so it cannot have waited longer than the turn was held; a loaded
+// machine that kept this test from freeing it in time may earn a notice.
+TEST_P(HeldTurnFor, ClientSaysOnceThatItWaitsAfterASecondAndSendsWhenFree)
 {
 	HeldTurn turn(server->pid());
 	ASSERT_TRUE(turn.held());
+	auto start = std::chrono::steady_clock::now();
 	std::unique_ptr<Started> client = start_client("Hi");
-	const std::string said = "client: waiting for another client sending to process "
-	                         + std::to_string(server->pid()) + "\n";
-	auto deadline = std::chrono::steady_clock::now() + kLimit;
-	while (client->err_so_far().empty() && std::chrono::steady_clock::now() < deadline)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	ASSERT_TRUE(eventually([&] { return has_turn_open(client->pid()); }));
+	std::this_thread::sleep_for(GetParam().held);
 	EXPECT_EQ(server->output(), "");
 	turn.release();
+	bool over_a_second = std::chrono::steady_clock::now() - start >= std::chrono::seconds(1);
 	Ended run = client->finish();
 	EXPECT_EQ(run.status, 0);
-	EXPECT_EQ(run.err, said);
+	const std::string said = client_says("waiting for another client sending to process "
+	                                     + std::to_string(server->pid()));
+	if (GetParam().notice)
+		EXPECT_EQ(run.err, said);
+	else if (over_a_second)
+		EXPECT_TRUE(run.err.empty() || run.err == said) << run.err;
+	else
+		EXPECT_EQ(run.err, "");
 	EXPECT_TRUE(server->wait_for(server_lines("", "Hi")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+	SharedTurn, HeldTurnFor,
+	::testing::Values(Hold{"WellUnderASecond", std::chrono::milliseconds(300), false},
+	                  Hold{"WellOverASecond", std::chrono::milliseconds(3500), true}),
+	[](const ::testing::TestParamInfo<Hold> &info) {
+		return std::string(info.param.name);
+	});
 
 // Clients once left a file for every server in a directory of their own.
 TEST_F(SharedTurn, ClientLeavesNothingBehind)

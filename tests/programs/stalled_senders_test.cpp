@@ -29,6 +29,30 @@ TEST_F(StalledSenders, FullTableOfStalledSendersDoesNotMakeTheServerDeaf)
 	EXPECT_TRUE(server->wait_for(server_lines("", text)));
 }
 
+// A sender killed partway through a character, and reaped, is gone: the
+// sweep gives its slot back. Every other slot is held by a sender that
+// stalls there, alive, and a new one then takes the freed slot, so that
+// every stalled sender's character arrives whole once it finishes it.
+// Without the sweep the new sender would take the slot of the first, whose
+// 'L' would be lost; had the sweep taken a stalled sender for gone, its
+// 'L' would be lost too.
+TEST_F(StalledSenders, SlotOfASenderKilledMidCharacterGoesToTheNext)
+{
+	const std::vector<int> first = {1, 0, 0}, rest = {1, 1, 0, 0};
+	std::vector<std::unique_ptr<StalledSender>> stalled;
+	for (int i = 0; i < 64; i++) {
+		stalled.push_back(std::make_unique<StalledSender>(server->pid(), first, rest));
+		ASSERT_TRUE(stalled.back()->stalled());
+	}
+	stalled.pop_back();
+	// A sweep runs at most once in 100 ms: one has come after the kill.
+	std::this_thread::sleep_for(std::chrono::milliseconds(150));
+	EXPECT_EQ(start_client("ok")->finish().status, 0);
+	for (auto &sender : stalled)
+		ASSERT_TRUE(sender->finish());
+	EXPECT_TRUE(server->wait_for(server_lines("", "ok" + std::string(63, 'L'))));
+}
+
 // The sweep that frees the slots of departed senders runs on its schedule,
 // whether the server waits for signals or is behind with its lines. Each
 // test fills the table: `early` stalls first, 62 senders go away partway

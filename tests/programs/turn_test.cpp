@@ -5,14 +5,15 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 
+#include "forked_child.h"
 #include "process_state.h"
 #include "turn.h"
 
@@ -33,20 +34,17 @@ public:
 	void SetUp() override
 	{
 		waits_told = 0;
-		target = fork();
-		ASSERT_NE(target, -1);
-		if (target == 0)
+		child.emplace([]() -> int {
 			for (;;)
 				pause();
+		});
+		target = child->pid();
+		ASSERT_NE(target, -1);
 	}
-	void TearDown() override { end_target(); }
 
 	void end_target()
 	{
-		if (target <= 0)
-			return;
-		kill(target, SIGKILL);
-		waitpid(target, nullptr, 0);
+		child.reset();
 		gone = target;
 		target = -1;
 	}
@@ -61,6 +59,7 @@ public:
 		return fd;
 	}
 
+	std::optional<support::ForkedChild> child;
 	pid_t target = -1;
 	pid_t gone = -1;
 };
@@ -95,20 +94,18 @@ TEST_F(Turn, TurnOfAKilledHolderIsFree)
 {
 	int ready[2];
 	ASSERT_EQ(pipe(ready), 0);
-	pid_t holder = fork();
-	ASSERT_NE(holder, -1);
-	if (holder == 0) {
+	support::ForkedChild holder([&]() -> int {
 		if (take_turn(target, -1, count_wait) != -1)
 			(void)!write(ready[1], "x", 1);
 		for (;;)
 			pause();
-	}
+	});
+	ASSERT_NE(holder.pid(), -1);
 	close(ready[1]);
 	char got;
 	ASSERT_EQ(read(ready[0], &got, 1), 1); // it holds the turn
 	close(ready[0]);
-	kill(holder, SIGKILL);
-	waitpid(holder, nullptr, 0);
+	holder.end();
 	int turn = take_turn(target, -1, count_wait);
 	EXPECT_NE(turn, -1);
 	EXPECT_EQ(waits_told, 0);
@@ -181,16 +178,12 @@ TEST_F(Turn, AnotherUserCannotTakeIt)
 {
 	if (geteuid() != 0)
 		GTEST_SKIP() << "needs root, to be another user";
-	pid_t other = fork();
-	ASSERT_NE(other, -1);
-	if (other == 0) {
+	support::ForkedChild other([this] {
 		if (setgid(65534) == -1 || setuid(65534) == -1)
-			_exit(2);
-		_exit(take_turn(target, -1, count_wait) == -1 && errno == EACCES ? 0 : 1);
-	}
-	int status;
-	ASSERT_EQ(waitpid(other, &status, 0), other);
-	EXPECT_EQ(WEXITSTATUS(status), 0);
+			return 2;
+		return take_turn(target, -1, count_wait) == -1 && errno == EACCES ? 0 : 1;
+	});
+	EXPECT_EQ(other.wait(60s), 0);
 }
 
 } // namespace

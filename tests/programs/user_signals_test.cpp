@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
+#include "forked_child.h"
 #include "user_signals.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 void one(int, siginfo_t *, void *) {}
 void zero(int, siginfo_t *, void *) {}
@@ -66,16 +70,13 @@ TEST_F(UserSignals, SignalsBlockedByTheParentAreUnblocked)
 // the signal's action first set to `before`.
 int status_raising(int signum, void (*before)(int))
 {
-	pid_t child = fork();
-	if (child == 0) {
+	support::ForkedChild child([signum, before] {
 		signal(signum, before);
 		take_ending_signals();
 		raise(signum);
-		_exit(0);
-	}
-	int status = -1;
-	waitpid(child, &status, 0);
-	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+		return 0;
+	});
+	return child.wait(60s);
 }
 
 // As a shell shows the status of a process that the signal ended.

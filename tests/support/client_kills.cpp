@@ -1,0 +1,94 @@
+// Preloaded into the client by the tests (LD_PRELOAD), to see and steer
+// the signals it sends from the inside. Every kill() that sends a signal
+// (not the probe of signal 0) is logged, and at exit the signals go to the
+// file named by CLIENT_KILLS_OUT, one number a line. With
+// CLIENT_KILLS_STOP_AT=N the target is stopped just before the Nth signal
+// goes out, as a user's Ctrl-Z would, so that this signal stays pending
+// there for as long as the test keeps the target stopped.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t capacity = 1 << 20;
+int sent[capacity];
+size_t count;
+
+template <typename F> F next(const char *name) noexcept
+{
+	return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+// The letter of the State field in /proc/<pid>/stat, after the name in
+// parentheses; 0 once the process is gone.
+char state_of(pid_t pid) noexcept
+{
+	char path[64];
+	char stat[512];
+	snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+	int fd = open(path, O_RDONLY | O_CLOEXEC);
+	if (fd == -1)
+		return 0;
+	ssize_t got = read(fd, stat, sizeof stat - 1);
+	close(fd);
+	if (got <= 0)
+		return 0;
+	stat[got] = '\0';
+	const char *end = nullptr;
+	for (const char *at = stat; *at != '\0'; at++)
+		if (*at == ')')
+			end = at;
+	return end != nullptr && end[1] == ' ' ? end[2] : 0;
+}
+
+// A stopped process still takes signals that come before its stop, and
+// the lower-numbered SIGUSR1 before SIGSTOP: so the stop is waited for.
+void stop(int (*real)(pid_t, int), pid_t pid) noexcept
+{
+	const timespec step = {0, 1'000'000};
+	real(pid, SIGSTOP);
+	for (char state; (state = state_of(pid)) != 0 && state != 'T';)
+		nanosleep(&step, nullptr);
+}
+
+// The signal number N of CLIENT_KILLS_STOP_AT, or 0 for none.
+size_t stop_at() noexcept
+{
+	const char *n = getenv("CLIENT_KILLS_STOP_AT");
+	return n != nullptr ? strtoul(n, nullptr, 10) : 0;
+}
+
+} // namespace
+
+extern "C" int kill(pid_t pid, int sig)
+{
+	static const auto real = next<int (*)(pid_t, int)>("kill");
+	static const size_t stopped_at = stop_at();
+
+	if (sig == 0)
+		return real(pid, sig);
+	if (count < capacity)
+		sent[count] = sig;
+	if (++count == stopped_at)
+		stop(real, pid);
+	return real(pid, sig);
+}
+
+// Runs at exit(), after main has returned.
+__attribute__((destructor)) static void dump()
+{
+	const char *path = getenv("CLIENT_KILLS_OUT");
+	FILE *out;
+
+	if (path == nullptr || (out = fopen(path, "w")) == nullptr)
+		return;
+	for (size_t i = 0; i < count && i < capacity; i++)
+		fprintf(out, "%d\n", sent[i]);
+	fclose(out);
+}

@@ -1,0 +1,80 @@
+#include "forked_child.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace support {
+
+void end_with_parent(pid_t parent)
+{
+	prctl(PR_SET_PDEATHSIG, SIGKILL);
+	// The first process of a new pid namespace sees its parent as 0.
+	pid_t now = getppid();
+	if (now != parent && now != 0)
+		_exit(127);
+}
+
+void end_child(pid_t pid)
+{
+	if (pid <= 0)
+		return;
+	kill(pid, SIGKILL);
+	waitpid(pid, nullptr, 0);
+}
+
+bool ended_within(pid_t pid, std::chrono::seconds limit)
+{
+	int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+	if (pidfd == -1)
+		return false;
+	pollfd ready = {pidfd, POLLIN, 0};
+	int limit_ms = static_cast<int>(limit.count() * 1000);
+	int got;
+	while ((got = poll(&ready, 1, limit_ms)) == -1 && errno == EINTR)
+		;
+	close(pidfd);
+	return got == 1;
+}
+
+int status_of(int raw)
+{
+	if (WIFEXITED(raw))
+		return WEXITSTATUS(raw);
+	return 128 + WTERMSIG(raw);
+}
+
+ForkedChild::ForkedChild(const std::function<int()> &body)
+{
+	pid_t parent = getpid();
+	pid_ = fork();
+	if (pid_ == 0) {
+		end_with_parent(parent);
+		_exit(body());
+	}
+}
+
+int ForkedChild::wait(std::chrono::seconds limit)
+{
+	if (pid_ <= 0)
+		return -1;
+	bool ended = ended_within(pid_, limit);
+	int raw = 0;
+	if (!ended)
+		kill(pid_, SIGKILL);
+	waitpid(pid_, &raw, 0);
+	pid_ = -1;
+	return ended ? status_of(raw) : -1;
+}
+
+void ForkedChild::end()
+{
+	end_child(pid_);
+	pid_ = -1;
+}
+
+} // namespace support

@@ -1,0 +1,57 @@
+#ifndef FORKED_CHILD_H
+#define FORKED_CHILD_H
+
+// Child processes of a test end with the test, whatever its assertions do:
+// a ForkedChild kills and reaps its child when it goes, on every path out
+// of the test, and every child asks the kernel to kill it should the test
+// process die first (a crash, or CTest's timeout). A child left behind
+// would keep CTest's output pipe open, and CTest would wait for it for
+// ever.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+
+namespace support {
+
+// Called in a child just after fork(), or just before exec(): the child is
+// killed when `parent`, the test process, ends; if it has already ended,
+// the child ends at once.
+void end_with_parent(pid_t parent);
+
+// Kills `pid`, a child of this process, and reaps it; nothing for a pid
+// that is not one (0 or less).
+void end_child(pid_t pid);
+
+// Whether the child `pid` ended within `limit`; it is left to be reaped.
+bool ended_within(pid_t pid, std::chrono::seconds limit);
+
+// The exit status in `raw`, as waitpid() gives it, or 128 + the signal
+// that ended the process.
+int status_of(int raw);
+
+class ForkedChild {
+public:
+	// Forks a child that runs `body` and exits with its result. The test
+	// may have threads, so `body` keeps to what is safe after fork().
+	explicit ForkedChild(const std::function<int()> &body);
+	~ForkedChild() { end(); }
+	ForkedChild(const ForkedChild &) = delete;
+	ForkedChild &operator=(const ForkedChild &) = delete;
+
+	// Its process id; -1 when it could not be forked.
+	[[nodiscard]] pid_t pid() const { return pid_; }
+	// Waits at most `limit` for it to end by itself and reaps it: its
+	// status as status_of() gives it, or -1 when it had to be killed.
+	int wait(std::chrono::seconds limit);
+	// Kills and reaps it, unless that has been done.
+	void end();
+
+private:
+	pid_t pid_ = -1;
+};
+
+} // namespace support
+
+#endif
