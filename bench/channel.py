@@ -619,9 +619,10 @@ def print_summary(rows):
 	for client in dict.fromkeys(r["client"] for r in rows):
 		idle = [r for r in rows if r["client"] == client and r["kill_ratio"] is not None]
 		if idle:
-			print(f"{client}, idle rows: {statistics.median(r['kill_ratio'] for r in idle)} x the floor"
-				f" with kill, cpu {statistics.median(r['cpu_pct'] for r in idle)} %,"
-				f" bare loop {statistics.median(r['bare_cpu_pct'] for r in idle)} %")
+			def median(key):
+				return round(statistics.median(r[key] for r in idle), 4)
+			print(f"{client}, idle rows: {median('kill_ratio')} x the floor with kill,"
+				f" cpu {median('cpu_pct')} %, bare loop {median('bare_cpu_pct')} %")
 
 
 def main():

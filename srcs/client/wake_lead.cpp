@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
-// A step is 1/128 of the lead: a late wake raises it by 7 %, a prompt one
+// A step is 1/128 of the lead: a late wake raises it by 3 %, a prompt one
 // lowers it by 0.8 %, so that from the cap it is back at a tenth of it
 // within 300 prompt wakes. Between the two the lead wavers little, and
 // each microsecond it stands above the wakes is spun away at every signal.
+// A late wake costs the pace what it is late by, but one in five late by
+// the few microseconds of the wakes' tail costs less than a tenth of a
+// percent, and spares the client twice that spinning.
 static constexpr long kStepShare = 128;
-static constexpr long kLateSteps = 9;
+static constexpr long kLateSteps = 4;
 
 t_wake_lead lead_start(void) noexcept
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "server_link.h"
 #include "wake_lead.h"
 
@@ -50,19 +52,19 @@ TEST(WakeLead, PromptWakesAfterABurstBringItBack)
 }
 
 // It follows a high percentile of the wakes, not their spread: a late wake
-// in a hundred barely moves it, a late wake in five is waited for.
+// in a hundred barely moves it, a late wake in three is waited for.
 TEST(WakeLead, FollowsAHighPercentileOfTheWakes)
 {
 	const struct {
-		int every;   // one wake in `every` is late
-		long lowest; // where the lead ends up, at least and at most
-		long highest;
-	} cases[] = {{100, kPrompt, kPrompt * 3 / 2}, {5, 4 * kPrompt, LEAD_MOST_NS}};
+		int every;    // one wake in `every` is late
+		long lowest;  // the least the lead ends at
+		long highest; // the most it reaches on the way
+	} cases[] = {{100, kPrompt, kPrompt * 3 / 2}, {3, 4 * kPrompt, LEAD_MOST_NS}};
 	for (const auto &c : cases) {
 		t_wake_lead lead = lead_start();
 		feed(&lead, kPrompt, 300);
 		long highest = 0;
-		for (int round = 0; round < 50; round++) {
+		for (int round = 0; round < 300; round++) {
 			feed(&lead, kPrompt, c.every - 1);
 			highest = std::max(highest, feed(&lead, 5 * kPrompt, 1));
 		}
