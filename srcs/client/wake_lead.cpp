@@ -6,9 +6,10 @@
 // lowers it by 0.8 %, so that from the cap it is back at a tenth of it
 // within 300 prompt wakes. Between the two the lead wavers little, and
 // each microsecond it stands above the wakes is spun away at every signal.
-// A late wake costs the pace what it is late by, but one in five late by
-// the few microseconds of the wakes' tail costs less than a tenth of a
-// percent, and spares the client twice that spinning.
+// A late wake costs the pace what it is late by, an early one costs the
+// processor its spin: letting one wake in five be late by the few
+// microseconds of the wakes' tail costs the pace a fraction of the spin
+// it spares.
 static constexpr long kStepShare = 128;
 static constexpr long kLateSteps = 4;
 
