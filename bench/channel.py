@@ -29,6 +29,14 @@ import plot
 FLOOR_S = 7 * 300e-6  # seven pauses of 300 us a character
 LINE_TIMEOUT_S = 10.0  # for the server's first line
 QUIET_S = 5.0  # no output for this long after the clients ended: give up
+# The burst scenario: BURST_AFTER_S into the client's run, its processor is
+# taken by BURSTS bursts of real-time work of BURST_US each, BURST_GAP_US
+# apart: about two pauses, so that one wake of the client in three comes a
+# millisecond late, as on a crowded host.
+BURST_AFTER_S = 0.5
+BURSTS = 10
+BURST_US = 1000
+BURST_GAP_US = 700
 
 started = []  # every process this run started, so that it can stop them all
 
@@ -40,10 +48,12 @@ class Progress:
 
 	def __init__(self):
 		self.total = self.started = 0
+		self.client = None  # named where two builds' clients are measured
 
 	def start(self, scenario, chars):
 		self.started += 1
-		print(f"[{self.started}/{self.total}] {scenario}, {chars:,} characters…", file=sys.stderr, flush=True)
+		client = f" ({self.client})" if self.client else ""
+		print(f"[{self.started}/{self.total}] {scenario}, {chars:,} characters{client}…", file=sys.stderr, flush=True)
 
 
 progress = Progress()
@@ -208,18 +218,56 @@ def wait_client(proc):
 	return usage.ru_utime + usage.ru_stime
 
 
-def run_clients(binaries, pid, texts, env=None, cpus=None):
+def cpu_time_s(pid):
+	"""The CPU time a process has had so far, to the nanosecond."""
+	with open(f"/proc/{pid}/schedstat") as f:
+		return int(f.read().split()[0]) / 1e9
+
+
+class Bursts:
+	"""Holds a client to one processor and, BURST_AFTER_S into its run, has
+	the pulse program take that processor in bursts of real-time work;
+	notes the client's CPU time just before the bursts and just after."""
+
+	def __init__(self, pulse, client, begin):
+		self.pid, self.begin = client.pid, begin
+		cpu = max(os.sched_getaffinity(0))
+		os.sched_setaffinity(self.pid, {cpu})
+		self.argv = [pulse, str(BURST_US), str(BURST_GAP_US), str(BURSTS), str(cpu)]
+		self.marks = []
+		self.thread = threading.Thread(target=self._run, daemon=True)
+		self.thread.start()
+
+	def _run(self):
+		time.sleep(max(0.0, self.begin + BURST_AFTER_S - time.perf_counter()))
+		self.marks.append((time.perf_counter(), cpu_time_s(self.pid)))
+		self.status = spawn(self.argv).wait()
+		self.marks.append((time.perf_counter(), cpu_time_s(self.pid)))
+
+	def shares(self, end, cpu):
+		"""The client's CPU share before the bursts and after them, given its
+		end and its whole CPU time."""
+		self.thread.join()
+		if len(self.marks) != 2 or self.status != 0:
+			raise RuntimeError("the bursts did not run while the client sent")
+		(before, before_cpu), (after, after_cpu) = self.marks
+		return {"before": before_cpu / (before - self.begin), "after": (cpu - after_cpu) / (end - after)}
+
+
+def run_clients(binaries, pid, texts, env=None, cpus=None, bursts=False):
 	"""Starts one client a text, all at once, echo to /dev/null; what they
 	write on standard error (a client that waits for its turn says so) is
 	shown only when one fails. Returns the wall time from the first start
-	to the last end, that end, and the clients' CPU time as a share of their
-	own wall times."""
+	to the last end, that end, the clients' CPU time as a share of their own
+	wall times and, with `bursts`, the shares of the one client before and
+	after the bursts."""
 	errors = [tempfile.TemporaryFile() for _ in texts]
 	begin = time.perf_counter()
 	procs = [
 		spawn([binaries["client"], str(pid), text], stdout=subprocess.DEVNULL, stderr=error, env=env, cpus=cpus)
 		for text, error in zip(texts, errors)
 	]
+	burst = Bursts(binaries["pulse"], procs[0], begin) if bursts else None
 	# A blocking wait sees the end at once (a wait with a timeout polls);
 	# the watchdog bounds it instead.
 	watchdog = threading.Timer(client_limit_s(sum(map(len, texts))), lambda: [p.kill() for p in procs])
@@ -238,7 +286,7 @@ def run_clients(binaries, pid, texts, env=None, cpus=None):
 				error.seek(0)
 				said = error.read().decode(errors="replace").strip()
 				raise RuntimeError(f"a client ended with status {proc.returncode}: {said}")
-	return end - begin, end, cpu / walls
+	return end - begin, end, cpu / walls, burst.shares(end, cpu) if burst else {}
 
 
 class StopAndGo:
@@ -263,10 +311,11 @@ class StopAndGo:
 		self.thread.join()
 
 
-def channel_run(binaries, texts, env=None, cpus=None, stops=None):
+def channel_run(binaries, texts, env=None, cpus=None, stops=None, bursts=False):
 	"""One server, `texts` sent by one client each at the same time, held
 	to `cpus` if given, the server stopped now and then if `stops` gives
-	(stopped, period) in seconds."""
+	(stopped, period) in seconds, the client's processor taken by bursts
+	if `bursts`."""
 	server = Server(binaries["server"], cpus)
 	try:
 		pid = server.wait_pid()
@@ -274,7 +323,7 @@ def channel_run(binaries, texts, env=None, cpus=None, stops=None):
 		server.expect_lines(1 + chars)
 		stopper = StopAndGo(pid, *stops) if stops else None
 		try:
-			wall, end, cpu = run_clients(binaries, pid, texts, env, cpus)
+			wall, end, cpu, shares = run_clients(binaries, pid, texts, env, cpus, bursts)
 		finally:
 			if stopper:
 				stopper.stop()
@@ -288,7 +337,26 @@ def channel_run(binaries, texts, env=None, cpus=None, stops=None):
 	if not exact:
 		print(f"  {chars} characters from {len(texts)} client(s): the first {intact} intact"
 			f"{' (kill clock preloaded)' if env else ''}", file=sys.stderr)
-	return {"wall": wall, "cpu": cpu, "lag": lag, "memory": memory, "intact": intact, "exact": exact}
+	return {"wall": wall, "cpu": cpu, "lag": lag, "memory": memory, "intact": intact, "exact": exact,
+		"client": binaries["label"], **shares}
+
+
+def bare_loop_share(binaries, sleeps):
+	"""The CPU share of a loop that only sleeps 300 us, `sleeps` times."""
+	begin = time.perf_counter()
+	loop = spawn([binaries["pulse"], "0", "300", str(sleeps)])
+	cpu = wait_client(loop)
+	if loop.returncode != 0:
+		raise RuntimeError(f"the bare loop ended with status {loop.returncode}")
+	return cpu / (time.perf_counter() - begin)
+
+
+def idle_run(binaries, text):
+	"""One run of the client, then the bare loop of as many sleeps as the
+	client has pauses: what waking alone costs, beside what the client does."""
+	result = channel_run(binaries, [text])
+	result["bare"] = bare_loop_share(binaries, 7 * len(text))
+	return result
 
 
 def kill_clock_us(events_path):
@@ -319,18 +387,31 @@ def timed_pause_run(binaries, text, shim):
 	return (pauses, kills), result
 
 
+def median_pct(results, key):
+	"""The median share under `key` over the results that have one, in %."""
+	shares = [r[key] for r in results if key in r]
+	return round(100 * statistics.median(shares), 1) if shares else None
+
+
 def row(scenario, chars, results, clock=None):
 	walls = [r["wall"] for r in results]
 	lags = [r["lag"] for r in results if r["lag"] is not None]
 	ms_per_char = statistics.median(walls) / chars * 1000
+	# The floor with each kill counted: the pause runs from a kill's return.
+	kill_floor_ms = 7 * (0.3 + statistics.mean(clock[1]) / 1000) if clock else None
 	return {
 		"scenario": scenario,
+		"client": results[0]["client"],
 		"chars": chars,
 		"runs": len(results),
 		"ms_per_char": round(ms_per_char, 4),
 		"ratio": round(ms_per_char / (FLOOR_S * 1000), 4),
 		"ratio_max": round(max(walls) / chars / FLOOR_S, 4),
+		"kill_ratio": round(ms_per_char / kill_floor_ms, 4) if clock else None,
 		"cpu_pct": round(100 * statistics.median(r["cpu"] for r in results), 1),
+		"bare_cpu_pct": median_pct(results, "bare"),
+		"cpu_before_pct": median_pct(results, "before"),
+		"cpu_after_pct": median_pct(results, "after"),
 		"intact": min(r["intact"] for r in results),
 		"exact": all(r["exact"] for r in results),
 		"lag_ms": round(statistics.median(lags) * 1000, 1) if lags else None,
@@ -346,7 +427,7 @@ def single_rows(binaries, sizes, repeat, shim):
 	for chars in sizes:
 		progress.start("one client", chars)
 		text = make_text(chars, chars)
-		results = [channel_run(binaries, [text]) for _ in range(repeat)]
+		results = [idle_run(binaries, text) for _ in range(repeat)]
 		clock, checked = timed_pause_run(binaries, text, shim) if shim else (None, None)
 		r = row("one client", chars, results, clock)
 		if checked is not None:
@@ -395,12 +476,12 @@ def two_cpus():
 	return set(sorted(os.sched_getaffinity(0))[:2])
 
 
-def scenario_count(sizes, counts, long_chars):
-	"""How many scenarios the functions above make: one a text length, one
-	a count of concurrent clients, and the four of loaded_rows and its long
-	text, which a new scenario there must be counted with (a test of a short
-	run checks the progress lines against the rows)."""
-	return len(sizes) + len(counts) + 4 + bool(long_chars)
+def scenario_count(sizes, counts, long_chars, burst_chars):
+	"""How many scenarios the functions here make for one client: one a text
+	length, one a count of concurrent clients, the four of loaded_rows and
+	its long text, and the bursts; a new scenario must be counted here too
+	(a test of a short run checks the progress lines against the rows)."""
+	return len(sizes) + len(counts) + 4 + bool(long_chars) + bool(burst_chars)
 
 
 def loaded_rows(binaries, chars, long_chars):
@@ -414,14 +495,30 @@ def loaded_rows(binaries, chars, long_chars):
 	return rows
 
 
+def burst_rows(binaries, chars, repeat):
+	"""One client whose processor is taken by bursts of real-time work."""
+	scenario = f"{BURSTS} bursts of {BURST_US // 1000} ms on its CPU"
+	progress.start(scenario, chars)
+	text = make_text(chars, 11 * chars)
+	results = [channel_run(binaries, [text], bursts=True) for _ in range(repeat)]
+	r = row(scenario, chars, results)
+	print_row(r)
+	return [r]
+
+
 COLUMNS = [
 	("scenario", "scenario", 30),
+	("client", "client", 18),
 	("chars", "chars", 6),
 	("runs", "runs", 4),
 	("ms_per_char", "ms/char", 8),
 	("ratio", "/2.1ms", 7),
 	("ratio_max", "max", 7),
+	("kill_ratio", "/kill floor", 11),
 	("cpu_pct", "cpu %", 5),
+	("bare_cpu_pct", "bare loop %", 11),
+	("cpu_before_pct", "before %", 8),
+	("cpu_after_pct", "after %", 7),
 	("intact", "intact", 6),
 	("exact", "exact", 5),
 	("lag_ms", "lag ms", 8),
@@ -466,6 +563,15 @@ def git_commit(directory):
 		return commit + ("-dirty" if changed else "")
 	except (OSError, subprocess.CalledProcessError):
 		return "unknown"
+
+
+def source_commit(build):
+	"""The commit of the sources that a build was made from."""
+	with open(os.path.join(build, "CMakeCache.txt")) as f:
+		for line in f:
+			if line.startswith("CMAKE_HOME_DIRECTORY:"):
+				return git_commit(line.split("=", 1)[1].strip())
+	return "unknown"
 
 
 def compiler(build):
@@ -513,8 +619,9 @@ def write_csv(path, rows, metadata):
 		out.writerows(dict(r, **metadata, exact=cell(r["exact"])) for r in rows)
 	with open(plot.pauses_path(path), "w", newline="") as f:
 		out = csv.writer(f)
-		out.writerow(["scenario", "chars", "pause_us"])
-		out.writerows((r["scenario"], r["chars"], round(pause, 2)) for r in rows for pause in r.get("pauses", ()))
+		out.writerow(["client", "scenario", "chars", "pause_us"])
+		out.writerows((r["client"], r["scenario"], r["chars"], round(pause, 2))
+			for r in rows for pause in r.get("pauses", ()))
 
 
 def parse_args():
@@ -527,6 +634,8 @@ def parse_args():
 	p.add_argument("--concurrent-chars", type=int, default=500, help="length of each concurrent client's text")
 	p.add_argument("--loaded-chars", type=int, default=1000, help="length of the text sent under load")
 	p.add_argument("--long-chars", type=int, default=10000, help="length of the long text sent once (0: none)")
+	p.add_argument("--burst-chars", type=int, default=2000, help="length of the text sent through the bursts (0: none)")
+	p.add_argument("--against", metavar="BUILD", help="also measure the client of this build, scenario by scenario")
 	p.add_argument("--shim", help="kill clock library to preload for the pause column (built by run.sh)")
 	p.add_argument("--cpus", help="run everything on these CPUs only, e.g. 0,1 to mimic a 2-core machine")
 	p.add_argument("--plot", metavar="SVG", help="draw the run into this SVG (needs matplotlib: see plot.py)")
@@ -537,30 +646,65 @@ def parse_args():
 	return args
 
 
+def measured(args):
+	"""The programs measured: this build's, then with --against the same
+	server and the other build's client. The pulse program is this build's
+	(run.sh builds it)."""
+	ours = {name: os.path.join(args.build, name) for name in ("server", "client")}
+	ours.update(pulse=os.path.join(args.build, "bench", "pulse"), label=source_commit(args.build))
+	if not args.against:
+		return [ours]
+	return [ours, dict(ours, client=os.path.join(args.against, "client"), label=source_commit(args.against))]
+
+
+def scenarios(args):
+	"""The scenarios in order, each a function of the programs measured."""
+	every = [lambda b, chars=int(chars): single_rows(b, [chars], args.repeat, args.shim)
+		for chars in args.sizes.split(",")]
+	every.append(lambda b: concurrent_rows(b, (2, 4), args.concurrent_chars))
+	every.append(lambda b: loaded_rows(b, args.loaded_chars, args.long_chars))
+	if args.burst_chars:
+		every.append(lambda b: burst_rows(b, args.burst_chars, args.repeat))
+	return every
+
+
+def print_summary(rows):
+	"""Each client's medians over the idle rows timed with the kill clock."""
+	for client in dict.fromkeys(r["client"] for r in rows):
+		idle = [r for r in rows if r["client"] == client and r["kill_ratio"] is not None]
+		if idle:
+			def median(key):
+				return round(statistics.median(r[key] for r in idle), 4)
+			print(f"{client}, idle rows: {median('kill_ratio')} x the floor with kill,"
+				f" cpu {median('cpu_pct')} %, bare loop {median('bare_cpu_pct')} %")
+
+
 def main():
 	args = parse_args()
 	missing = args.plot and plot.missing_matplotlib()
 	if missing:
 		print(f"--plot: {missing}", file=sys.stderr)
 		return 2
-	binaries = {name: os.path.join(args.build, name) for name in ("server", "client")}
+	builds = measured(args)
 	if args.cpus:
 		os.sched_setaffinity(0, {int(c) for c in args.cpus.split(",")})
 	cpus = len(os.sched_getaffinity(0))
 	print(f"{cpus} CPUs, floor {FLOOR_S * 1000:.1f} ms a character, client echo to /dev/null, server output on a pipe")
 	print_header()
 	sizes, counts = [int(s) for s in args.sizes.split(",")], (2, 4)
-	progress.total = scenario_count(sizes, counts, args.long_chars)
+	progress.total = len(builds) * scenario_count(sizes, counts, args.long_chars, args.burst_chars)
 	rows = []
 	try:
-		rows += single_rows(binaries, sizes, args.repeat, args.shim)
-		rows += concurrent_rows(binaries, counts, args.concurrent_chars)
-		rows += loaded_rows(binaries, args.loaded_chars, args.long_chars)
+		for scenario in scenarios(args):
+			for binaries in builds:
+				progress.client = binaries["label"] if len(builds) > 1 else None
+				rows += scenario(binaries)
 	finally:
 		stop_all()
 		if rows:
 			write_csv(args.csv, rows, machine(args.build))
 			print(f"written to {args.csv}")
+	print_summary(rows)
 	if args.plot:
 		plot.draw([args.csv] + ([args.beside] if args.beside else []), args.plot)
 		print(f"drawn in {args.plot}")

@@ -49,18 +49,21 @@ def read_csv(path):
 		return list(csv.DictReader(f))
 
 
-def read_run(path):
-	"""A run's rows, its pauses in microseconds (None when it has none) and
-	its name in the legends."""
+def read_runs(path):
+	"""The runs of a CSV, one a client where its rows name the client (a run
+	with --against measures two), else one: each with its rows, its pauses
+	in microseconds (None when it has none) and its name in the legends."""
 	rows = read_csv(path)
-	pauses = pauses_path(path)
-	commit = rows[0].get("commit") if rows else None
-	name = os.path.basename(path) + (f" ({commit})" if commit else "")
-	return {
-		"rows": rows,
-		"pauses": [float(r["pause_us"]) for r in read_csv(pauses)] if os.path.exists(pauses) else None,
-		"name": name,
-	}
+	pauses_file = pauses_path(path)
+	pauses = read_csv(pauses_file) if os.path.exists(pauses_file) else None
+	runs = []
+	for client in dict.fromkeys(r.get("client") for r in rows):
+		own = [r for r in rows if r.get("client") == client]
+		commit = own[0].get("commit") if own else None
+		name = os.path.basename(path) + (f" ({client or commit})" if client or commit else "")
+		timed = None if pauses is None else [float(p["pause_us"]) for p in pauses if p.get("client") == client]
+		runs.append({"rows": own, "pauses": timed, "name": name})
+	return runs
 
 
 def pause_bins(runs):
@@ -151,8 +154,8 @@ def draw(csv_paths, svg_path):
 
 	# Text stays text, and the same CSVs draw the same file.
 	plt.rcParams.update({"svg.fonttype": "none", "svg.hashsalt": "tarnel"})
-	runs = [read_run(path) for path in csv_paths]
-	for run, color in zip(runs, ("tab:blue", "tab:orange")):
+	runs = [run for path in csv_paths for run in read_runs(path)]
+	for run, color in zip(runs, ("tab:blue", "tab:orange", "tab:green", "tab:red")):
 		run["color"] = color
 	rows = len(scenario_labels(runs)) * len(runs)
 	fig = plt.figure(figsize=(12, 5 + 0.3 * rows), layout="constrained")

@@ -38,7 +38,7 @@ else
 	cmake --preset default >/dev/null
 fi
 # The kill clock times the client's pauses from inside it.
-cmake --build "$build" --target server client kill_clock --parallel "$(nproc)" >/dev/null
+cmake --build "$build" --target server client kill_clock pulse --parallel "$(nproc)" >/dev/null
 
 exec "$python" bench/channel.py --build "$build" --csv "$csv" \
 	--shim "$(realpath "$build/bench/kill_clock.so")" "${options[@]}"

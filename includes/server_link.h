@@ -1,6 +1,8 @@
 #ifndef SERVER_LINK_H
 #define SERVER_LINK_H
 
+#include "wake_lead.h"
+
 // A client's side of the channel to one server. Standard signals do not
 // queue: one sent while another of its kind is still pending merges with
 // it, and a SIGUSR1 overtakes a pending SIGUSR2. So each signal goes out
@@ -11,6 +13,10 @@
 // cannot be read the pauses alone pace the signals.
 
 inline constexpr long PAUSE_NS = 300'000;
+
+// The client wakes before each deadline by its learnt lead and sleeps the
+// rest of the pause: at most a third of it is spent awake.
+static_assert(3 * LEAD_MOST_NS <= PAUSE_NS);
 
 typedef enum e_link_result {
 	LINK_OK,
@@ -24,8 +30,7 @@ typedef struct s_server_link {
 	int pid;
 	int record;       // its /proc status, open; -1 when unwatched
 	long next_signal; // the end of the pause after the last signal
-	long ready_ns;    // how long from a wake to being ready to send, on average
-	long spread_ns;   // how far that strays from its average, on average
+	t_wake_lead lead; // how long before the end of a pause to wake
 	long first_wait_ns; // from the start of the turn to the first signal
 } t_server_link;
 

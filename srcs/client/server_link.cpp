@@ -3,10 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 #include "process_state.h"
 #include "tarnel.h"
@@ -17,16 +14,6 @@
 // server that ends is noticed well within a second.
 static constexpr long kRunningStepNs = 50'000;
 static constexpr long kStoppedStepNs = 10'000'000;
-
-// The client learns how long it takes from a wake to being ready to send
-// (the kernel wakes it late, then it looks at the record), and how much
-// that varies, the way TCP learns its round trip: it wakes that average
-// plus four times the variation before each deadline, so that it is nearly
-// always ready in time and spins the rest. A wake delayed beyond any use
-// (the machine was busy) teaches no more than the longest wake counted.
-static constexpr long kFirstReadyNs = 50'000;
-static constexpr long kFirstSpreadNs = 10'000;
-static constexpr long kLongestReadyNs = 150'000;
 
 // A server drops the partial character of sender 0 at its first sweep (one
 // each 100 ms) that comes a second after another sweep had seen the last
@@ -78,21 +65,15 @@ static t_link_result look(const t_server_link *link, long *step)
 	return LINK_OK;
 }
 
-static void learn(t_server_link *link, long took)
-{
-	long error = std::min(took, kLongestReadyNs) - link->ready_ns;
-
-	link->ready_ns += error / 8;
-	link->spread_ns += (std::abs(error) - link->spread_ns) / 4;
-}
-
 // Sleeps to shortly before the deadline and looks at the record there, so
 // that on an idle machine the look costs the pace nothing, then spins the
 // rest. Only a look that found the way clear teaches the wake: a wait for
-// a slow server says nothing of how late the kernel wakes this client.
+// a slow server says nothing of how late the kernel wakes this client. The
+// lead is capped well below the pause, so the client sleeps, and learns,
+// before nearly every signal.
 static t_link_result wait_to_signal(t_server_link *link)
 {
-	long wake = link->next_signal - link->ready_ns - 4 * link->spread_ns;
+	long wake = link->next_signal - lead_ns(&link->lead);
 	bool sleeps = wake > monotonic_ns();
 	long step;
 
@@ -100,7 +81,7 @@ static t_link_result wait_to_signal(t_server_link *link)
 		sleep_until(wake);
 	t_link_result seen = look(link, &step);
 	if (sleeps && seen == LINK_OK && step == 0)
-		learn(link, monotonic_ns() - wake);
+		lead_learn(&link->lead, monotonic_ns() - wake);
 	while (seen == LINK_OK && step != 0) {
 		sleep_until(monotonic_ns() + step);
 		seen = look(link, &step);
@@ -114,7 +95,7 @@ static t_link_result wait_to_signal(t_server_link *link)
 
 t_link_result link_open(t_server_link *link, int pid)
 {
-	*link = {pid, -1, 0, kFirstReadyNs, kFirstSpreadNs, kOutsiderWaitNs};
+	*link = {pid, -1, 0, lead_start(), kOutsiderWaitNs};
 	if (kill(pid, 0) == -1)
 		return LINK_CANNOT_SIGNAL;
 	if (!proc_is_own())

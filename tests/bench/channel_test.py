@@ -19,7 +19,7 @@ class ShortRun(unittest.TestCase):
 			results = os.path.join(tmp, "results.csv")
 			done = subprocess.run([sys.executable, CHANNEL, "--build", os.environ["BENCH_BUILD_DIR"],
 				"--csv", results, "--sizes", "3,5", "--repeat", "1", "--concurrent-chars", "2",
-				"--loaded-chars", "4", "--long-chars", "6"], capture_output=True, text=True, timeout=600)
+				"--loaded-chars", "4", "--long-chars", "6", "--burst-chars", "0"], capture_output=True, text=True, timeout=600)
 			self.assertEqual(done.returncode, 0, done.stderr)
 			with open(results, newline="") as f:
 				rows = list(csv.DictReader(f))

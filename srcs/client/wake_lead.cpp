@@ -1,0 +1,33 @@
+#include "wake_lead.h"
+
+#include <algorithm>
+
+// A step is 1/128 of the lead: a late wake raises it by 3 %, a prompt one
+// lowers it by 0.8 %, so that from the cap it is back at a tenth of it
+// within 300 prompt wakes. Between the two the lead wavers little, and
+// each microsecond it stands above the wakes is spun away at every signal.
+// A late wake costs the pace what it is late by, an early one costs the
+// processor its spin: letting one wake in five be late by the few
+// microseconds of the wakes' tail costs the pace a fraction of the spin
+// it spares.
+static constexpr long kStepShare = 128;
+static constexpr long kLateSteps = 4;
+
+t_wake_lead lead_start(void) noexcept
+{
+	return {LEAD_FIRST_NS};
+}
+
+void lead_learn(t_wake_lead *lead, long took_ns) noexcept
+{
+	long step = lead->ns / kStepShare;
+	long moved = took_ns > lead->ns ? lead->ns + kLateSteps * step
+	                                : lead->ns - step;
+
+	lead->ns = std::clamp(moved, LEAD_LEAST_NS, LEAD_MOST_NS);
+}
+
+long lead_ns(const t_wake_lead *lead) noexcept
+{
+	return lead->ns;
+}

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "server_link.h"
+#include "wake_lead.h"
+
+namespace {
+
+constexpr long kPrompt = 15'000; // a wake on an idle machine, look included
+constexpr long kBurst = 1'000'000; // a processor taken by real-time work
+
+// Feeds `count` wakes that each took `took_ns`; returns the highest lead
+// seen on the way.
+long feed(t_wake_lead *lead, long took_ns, int count)
+{
+	long highest = lead_ns(lead);
+	for (int i = 0; i < count; i++) {
+		lead_learn(lead, took_ns);
+		highest = std::max(highest, lead_ns(lead));
+	}
+	return highest;
+}
+
+TEST(WakeLead, StartsWhereNoWakeWasSeen)
+{
+	t_wake_lead lead = lead_start();
+	EXPECT_EQ(lead_ns(&lead), LEAD_FIRST_NS);
+}
+
+// However late the wakes, the client still sleeps through most of the
+// pause before each signal, and so goes on learning.
+TEST(WakeLead, VeryLateWakesLeaveItWellBelowThePause)
+{
+	t_wake_lead lead = lead_start();
+	EXPECT_LE(feed(&lead, kBurst, 1000), PAUSE_NS / 3);
+	EXPECT_EQ(lead_ns(&lead), LEAD_MOST_NS);
+}
+
+// After a burst it comes back to the prompt wakes' cost within a few
+// hundred signals, from wherever the burst left it.
+TEST(WakeLead, PromptWakesAfterABurstBringItBack)
+{
+	for (int burst : {1, 5, 1000}) {
+		t_wake_lead lead = lead_start();
+		feed(&lead, kPrompt, 300);
+		feed(&lead, kBurst, burst);
+		feed(&lead, kPrompt, 300);
+		EXPECT_LE(lead_ns(&lead), kPrompt * 5 / 4) << burst << " late wakes";
+		EXPECT_GE(lead_ns(&lead), kPrompt * 3 / 4) << burst << " late wakes";
+	}
+}
+
+// It follows a high percentile of the wakes, not their spread: a late wake
+// in a hundred barely moves it, a late wake in three is waited for.
+TEST(WakeLead, FollowsAHighPercentileOfTheWakes)
+{
+	const struct {
+		int every;    // one wake in `every` is late
+		long lowest;  // the least the lead ends at
+		long highest; // the most it reaches on the way
+	} cases[] = {{100, kPrompt, kPrompt * 3 / 2}, {3, 4 * kPrompt, LEAD_MOST_NS}};
+	for (const auto &c : cases) {
+		t_wake_lead lead = lead_start();
+		feed(&lead, kPrompt, 300);
+		long highest = 0;
+		for (int round = 0; round < 300; round++) {
+			feed(&lead, kPrompt, c.every - 1);
+			highest = std::max(highest, feed(&lead, 5 * kPrompt, 1));
+		}
+		EXPECT_GE(lead_ns(&lead), c.lowest) << "one in " << c.every;
+		EXPECT_LE(highest, c.highest) << "one in " << c.every;
+	}
+}
+
+TEST(WakeLead, NeverFallsToNothing)
+{
+	t_wake_lead lead = lead_start();
+	feed(&lead, 0, 10'000);
+	EXPECT_EQ(lead_ns(&lead), LEAD_LEAST_NS);
+}
+
+} // namespace
