@@ -4,10 +4,12 @@
 #   CSV defaults to bench/results.csv; --plot also draws the run into the
 #   SVG beside it (bench/results.svg). See `python3 bench/channel.py --help`
 #   for the other options (repeats, text lengths, --cpus 0,1 to mimic two
-#   cores, --beside OTHER.csv to draw another build's run beside this one).
-# A line on standard error as each scenario starts ("[3/11] ...") says how
-# far along it is; with the defaults the whole run takes two to three
-# minutes. Times mean something only on an otherwise idle machine.
+#   cores, --against OTHER_BUILD to measure that build's client beside this
+#   one, --beside OTHER.csv to draw another run beside this one).
+# A line on standard error as each scenario starts ("[3/12] ...") says how
+# far along it is; with the defaults the whole run takes about five
+# minutes, nine with --against. Times mean something only on an otherwise
+# idle machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,7 +39,8 @@ if [ -n "${BENCH_BUILD:-}" ]; then
 else
 	cmake --preset default >/dev/null
 fi
-# The kill clock times the client's pauses from inside it.
+# The kill clock times the client's pauses from inside it; pulse makes the
+# bursts of real-time work and the bare loop of sleeps.
 cmake --build "$build" --target server client kill_clock pulse --parallel "$(nproc)" >/dev/null
 
 exec "$python" bench/channel.py --build "$build" --csv "$csv" \
