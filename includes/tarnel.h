@@ -27,6 +27,10 @@ extern t_message message;
 
 inline constexpr long SECOND_NS = 1'000'000'000;
 
+// The name of the unnamed file that the server holds open for its life
+// and whose lock is the turn of its clients (see turn.h).
+inline constexpr char TURN_FILE_NAME[] = "tarnel-turn";
+
 // Nanoseconds on the monotonic clock, for intervals that must not jump.
 inline long monotonic_ns(void)
 {

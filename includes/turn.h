@@ -17,8 +17,6 @@
 // mount of /proc shows that as a file of its own, so there only the
 // clients that see it through the same /proc share a turn.
 
-inline constexpr char TURN_FILE_NAME[] = "tarnel-turn";
-
 // The path, in /proc, of the file whose lock is the turn of `server_pid`.
 [[nodiscard]] std::string turn_path(int server_pid);
 

@@ -3,7 +3,6 @@
 
 #include "append_character.h"
 #include "tarnel.h"
-#include "turn.h"
 #include "user_signals.h"
 
 t_message message;

@@ -2,6 +2,7 @@
 
 #include "process_state.h"
 #include "server_link.h"
+#include "tarnel.h"
 #include "turn.h"
 
 #include <fcntl.h>

@@ -15,6 +15,7 @@
 
 #include "forked_child.h"
 #include "process_state.h"
+#include "tarnel.h"
 #include "turn.h"
 
 namespace {
