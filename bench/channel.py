@@ -43,7 +43,7 @@ started = []  # every process this run started, so that it can stop them all
 
 class Progress:
 	"""Says on standard error which scenario starts, so that a slow one can
-	be told from a hung one: "[3/11] server stopped 20 ms in 100, 1,000
+	be told from a hung one: "[8/12] server stopped 20 ms in 100, 1,000
 	characters…"."""
 
 	def __init__(self):
