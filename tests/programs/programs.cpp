@@ -218,16 +218,12 @@ Ended Started::finish(seconds limit)
 {
 	if (pid_ <= 0)
 		return {-1, "", "not started"};
-	int raw = 0;
-	bool ended = support::ended_within(pid_, limit);
-	if (!ended)
-		kill(pid_, SIGKILL);
 	rusage used{};
-	wait4(pid_, &raw, 0, &used);
+	int status = support::reap_within(pid_, limit, &used);
 	cpu_ = std::chrono::seconds(used.ru_utime.tv_sec + used.ru_stime.tv_sec)
 	       + std::chrono::microseconds(used.ru_utime.tv_usec + used.ru_stime.tv_usec);
 	pid_ = -1;
-	return {ended ? support::status_of(raw) : -1, contents(out_), contents(err_)};
+	return {status, contents(out_), contents(err_)};
 }
 
 Server::~Server()
@@ -351,13 +347,9 @@ void Server::kill_now(bool reap)
 
 int Server::end_status(seconds limit)
 {
-	bool ended = support::ended_within(pid_, limit);
-	int raw = 0;
-	if (!ended)
-		kill(pid_, SIGKILL);
-	waitpid(pid_, &raw, 0);
+	int status = support::reap_within(pid_, limit);
 	pid_ = -1;
-	return ended ? support::status_of(raw) : -1;
+	return status;
 }
 
 std::string Server::output() const

@@ -27,7 +27,8 @@ void end_child(pid_t pid)
 	waitpid(pid, nullptr, 0);
 }
 
-bool ended_within(pid_t pid, std::chrono::seconds limit)
+// Whether the child `pid` ended within `limit`; it is left to be reaped.
+static bool ended_within(pid_t pid, std::chrono::seconds limit)
 {
 	int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 	if (pidfd == -1)
@@ -41,11 +42,16 @@ bool ended_within(pid_t pid, std::chrono::seconds limit)
 	return got == 1;
 }
 
-int status_of(int raw)
+int reap_within(pid_t pid, std::chrono::seconds limit, rusage *used)
 {
-	if (WIFEXITED(raw))
-		return WEXITSTATUS(raw);
-	return 128 + WTERMSIG(raw);
+	bool ended = ended_within(pid, limit);
+	int raw = 0;
+	if (!ended)
+		kill(pid, SIGKILL);
+	wait4(pid, &raw, 0, used);
+	if (!ended)
+		return -1;
+	return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }
 
 ForkedChild::ForkedChild(const std::function<int()> &body)
@@ -62,13 +68,9 @@ int ForkedChild::wait(std::chrono::seconds limit)
 {
 	if (pid_ <= 0)
 		return -1;
-	bool ended = ended_within(pid_, limit);
-	int raw = 0;
-	if (!ended)
-		kill(pid_, SIGKILL);
-	waitpid(pid_, &raw, 0);
+	int status = reap_within(pid_, limit);
 	pid_ = -1;
-	return ended ? status_of(raw) : -1;
+	return status;
 }
 
 void ForkedChild::end()

@@ -8,6 +8,7 @@
 // would keep CTest's output pipe open, and CTest would wait for it for
 // ever.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -24,12 +25,10 @@ void end_with_parent(pid_t parent);
 // that is not one (0 or less).
 void end_child(pid_t pid);
 
-// Whether the child `pid` ended within `limit`; it is left to be reaped.
-bool ended_within(pid_t pid, std::chrono::seconds limit);
-
-// The exit status in `raw`, as waitpid() gives it, or 128 + the signal
-// that ended the process.
-int status_of(int raw);
+// Waits at most `limit` for the child `pid` to end by itself, kills it
+// if it has not, and reaps it, filling `used` when given. Returns its exit
+// status, 128 + the signal that ended it, or -1 when it had to be killed.
+int reap_within(pid_t pid, std::chrono::seconds limit, rusage *used = nullptr);
 
 class ForkedChild {
 public:
@@ -43,7 +42,7 @@ public:
 	// Its process id; -1 when it could not be forked.
 	[[nodiscard]] pid_t pid() const { return pid_; }
 	// Waits at most `limit` for it to end by itself and reaps it: its
-	// status as status_of() gives it, or -1 when it had to be killed.
+	// status as reap_within() gives it.
 	int wait(std::chrono::seconds limit);
 	// Kills and reaps it, unless that has been done.
 	void end();
