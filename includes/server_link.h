@@ -7,9 +7,9 @@
 // queue: one sent while another of its kind is still pending merges with
 // it, and a SIGUSR1 overtakes a pending SIGUSR2. So each signal goes out
 // at least a pause after the one before it, and only once the kernel shows
-// in the server's /proc status record that neither user signal is pending
-// there any more: however long the server is kept from a processor, or
-// stopped, every signal is taken whole and in order. Where that record
+// in the server's /proc status record that no user signal it could merge
+// with or overtake is pending there: however long the server is kept from
+// a processor, or stopped, every signal is taken whole and in order. Where that record
 // cannot be read the pauses alone pace the signals.
 
 inline constexpr long PAUSE_NS = 300'000;
@@ -30,7 +30,9 @@ typedef struct s_server_link {
 	int pid;
 	int record;       // its /proc status, open; -1 when unwatched
 	long next_signal; // the end of the pause after the last signal
-	t_wake_lead lead; // how long before the end of a pause to wake
+	int last_signal;  // the signal sent last; 0 before the first
+	t_wake_lead looking; // how long before the end of a pause to wake and look
+	t_wake_lead waking;  // ... to wake where no look is needed
 	long first_wait_ns; // from the start of the turn to the first signal
 } t_server_link;
 
@@ -50,7 +52,9 @@ typedef struct s_server_link {
 void link_begin(t_server_link *link);
 
 // Waits out the pause after the last signal and until the server has taken
-// it, then sends `signum`.
+// it, then sends `signum`. A SIGUSR2 may go out while the SIGUSR1 before it
+// is still pending: the kernel delivers the lower signal first, so the two
+// arrive in order, and the look before the next signal sees both taken.
 [[nodiscard]] t_link_result link_send(t_server_link *link, int signum);
 
 // Waits out the pause after the last signal and until the server has taken

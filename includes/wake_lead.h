@@ -2,8 +2,8 @@
 #define WAKE_LEAD_H
 
 // How long before a deadline the client wakes, learnt from how long each
-// wake took to be ready (the kernel wakes it late, then it looks at the
-// server's record). The lead follows a high percentile of those times: a
+// wake took to be ready (the kernel wakes it late, and then it may look at
+// the server's record). The lead follows a high percentile of those times: a
 // wake that was not ready in time raises it by four steps, one that was
 // lowers it by one, so it settles where one wake in five is late, and a
 // rare slow wake moves it little. A step is a share of the lead itself, so

@@ -65,23 +65,25 @@ static t_link_result look(const t_server_link *link, long *step)
 	return LINK_OK;
 }
 
-// Sleeps to shortly before the deadline and looks at the record there, so
-// that on an idle machine the look costs the pace nothing, then spins the
-// rest. Only a look that found the way clear teaches the wake: a wait for
-// a slow server says nothing of how late the kernel wakes this client. The
-// lead is capped well below the pause, so the client sleeps, and learns,
-// before nearly every signal.
-static t_link_result wait_to_signal(t_server_link *link)
+// Sleeps to shortly before the deadline and, where `looks`, looks at the
+// record there, so that on an idle machine the look costs the pace
+// nothing, then spins the rest. A look takes longer than a bare wake, so
+// each learns its own lead, and only a wake that found the way clear
+// teaches it: a wait for a slow server says nothing of how late the kernel
+// wakes this client. The leads are capped well below the pause, so the
+// client sleeps, and learns, before nearly every signal.
+static t_link_result wait_to_signal(t_server_link *link, bool looks)
 {
-	long wake = link->next_signal - lead_ns(&link->lead);
+	t_wake_lead *lead = looks ? &link->looking : &link->waking;
+	long wake = link->next_signal - lead_ns(lead);
 	bool sleeps = wake > monotonic_ns();
-	long step;
+	long step = 0;
 
 	if (sleeps)
 		sleep_until(wake);
-	t_link_result seen = look(link, &step);
+	t_link_result seen = looks ? look(link, &step) : LINK_OK;
 	if (sleeps && seen == LINK_OK && step == 0)
-		lead_learn(&link->lead, monotonic_ns() - wake);
+		lead_learn(lead, monotonic_ns() - wake);
 	while (seen == LINK_OK && step != 0) {
 		sleep_until(monotonic_ns() + step);
 		seen = look(link, &step);
@@ -95,7 +97,7 @@ static t_link_result wait_to_signal(t_server_link *link)
 
 t_link_result link_open(t_server_link *link, int pid)
 {
-	*link = {pid, -1, 0, lead_start(), kOutsiderWaitNs};
+	*link = {pid, -1, 0, 0, lead_start(), lead_start(), kOutsiderWaitNs};
 	if (kill(pid, 0) == -1)
 		return LINK_CANNOT_SIGNAL;
 	if (!proc_is_own())
@@ -120,17 +122,19 @@ void link_begin(t_server_link *link)
 
 t_link_result link_send(t_server_link *link, int signum)
 {
-	t_link_result ready = wait_to_signal(link);
+	bool looks = link->last_signal != SIGUSR1 || signum != SIGUSR2;
+	t_link_result ready = wait_to_signal(link, looks);
 
 	if (ready != LINK_OK)
 		return ready;
 	if (kill(link->pid, signum) == -1)
 		return lost();
 	link->next_signal = monotonic_ns() + PAUSE_NS;
+	link->last_signal = signum;
 	return LINK_OK;
 }
 
 t_link_result link_close(t_server_link *link)
 {
-	return unwatch(link, wait_to_signal(link));
+	return unwatch(link, wait_to_signal(link, true));
 }

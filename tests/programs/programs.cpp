@@ -734,12 +734,12 @@ std::vector<long> signals_for(const std::string &text)
 	return signals;
 }
 
-bool stopped_with_a_signal_pending(pid_t pid)
+bool stopped_with_pending(pid_t pid, uint64_t pending)
 {
 	int fd = open(proc_entry(pid, "status").c_str(), O_RDONLY | O_CLOEXEC);
 	t_process_state state;
 	bool seen = fd != -1 && read_process_state(fd, &state) && is_stopped(&state)
-	            && (state.pending & USER_SIGNALS) != 0;
+	            && (state.pending & USER_SIGNALS) == pending;
 	if (fd != -1)
 		close(fd);
 	return seen;

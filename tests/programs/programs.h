@@ -10,6 +10,7 @@
 #include "forked_child.h"
 
 #include <sched.h>
+#include <stdint.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -318,8 +319,9 @@ std::vector<long> numbers_in(const std::string &path);
 // for each 0.
 std::vector<long> signals_for(const std::string &text);
 
-// Whether `pid` is stopped with SIGUSR1 or SIGUSR2 pending.
-bool stopped_with_a_signal_pending(pid_t pid);
+// Whether `pid` is stopped with just the user signals of `pending` (bit
+// n - 1 for signal n) pending.
+bool stopped_with_pending(pid_t pid, uint64_t pending);
 
 // Whether the client `pid` has the server's turn open: it waits for the
 // turn, or holds it.

@@ -1,7 +1,9 @@
 // A server stopped just before one of the client's signals, as a user's
 // Ctrl-Z would stop it, so that this signal stays pending there: the
-// client must wait for it to be taken, whichever kind it is, and a server
-// that ends in the meantime ends the client.
+// client must wait for it to be taken before it sends one that would merge
+// with it or overtake it, and a server that ends in the meantime ends the
+// client. A SIGUSR2 after a pending SIGUSR1 may go out: the kernel
+// delivers the SIGUSR1 first.
 
 #include "programs.h"
 
@@ -15,8 +17,20 @@ namespace {
 struct StopAt {
 	const char *name;
 	std::string text;
-	size_t signal; // the one that stays pending, counted from 1
+	size_t signal; // the first that stays pending, counted from 1
+	size_t waits;  // the first that the client waits to send
 };
+
+// The user signals from the `from`th of the client's for `text` up to the
+// one before the `to`th, as a mask of pending signals.
+uint64_t signals_between(const std::string &text, size_t from, size_t to)
+{
+	std::vector<long> all = signals_for(text);
+	uint64_t mask = 0;
+	for (size_t i = from; i < to && i <= all.size(); i++)
+		mask |= uint64_t{1} << (all[i - 1] - 1);
+	return mask;
+}
 
 void PrintTo(const StopAt &c, std::ostream *os)
 {
@@ -26,22 +40,25 @@ void PrintTo(const StopAt &c, std::ostream *os)
 class ServerStopped : public ServerTest, public ::testing::WithParamInterface<StopAt> {
 protected:
 	// A client that stops the server just before its signal numbered
-	// GetParam().signal; the server is stopped with it pending.
+	// GetParam().signal; the server is stopped with it pending, and with
+	// every one the client sends before it waits.
 	void SetUp() override
 	{
 		ServerTest::SetUp();
+		const StopAt &c = GetParam();
 		Launch stopping = preloaded(CLIENT_KILLS_PATH, {"CLIENT_KILLS_STOP_AT="
-		                                                + std::to_string(GetParam().signal)});
-		client = start_client(GetParam().text, stopping);
-		ASSERT_TRUE(eventually([this] { return stopped_with_a_signal_pending(server->pid()); }));
+		                                                + std::to_string(c.signal)});
+		client = start_client(c.text, stopping);
+		uint64_t pending = signals_between(c.text, c.signal, c.waits);
+		ASSERT_TRUE(eventually([&] { return stopped_with_pending(server->pid(), pending); }));
 	}
 
 	std::unique_ptr<Started> client;
 };
 
 // The client echoes each bit digit before it sends the bit's signal, so
-// its echo ends with the digit of the first signal it could not send, the
-// one after the pending one; or whole, when that was the last.
+// its echo ends with the digit of the first signal it could not send; or
+// whole, when it sent the last.
 std::string echo_through(const std::string &text, size_t signal)
 {
 	if (signal > 7 * text.size())
@@ -60,12 +77,12 @@ TEST_P(ServerStopped, AndThenEndedEndsTheClientWithStatusOne)
 	Ended run = client->finish();
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.err, client_says("process " + pid + " has ended"));
-	EXPECT_TRUE(same_bytes(run.out, echo_through(GetParam().text, GetParam().signal + 1)));
+	EXPECT_TRUE(same_bytes(run.out, echo_through(GetParam().text, GetParam().waits)));
 }
 
-// Another signal now would merge with the pending one or overtake it; the
-// client sends nothing while the server stays stopped, however long. A
-// client that sent on would have sent the rest of the text meanwhile.
+// The next signal would merge with a pending one or overtake it; the
+// client sends nothing more while the server stays stopped, however long.
+// A client that sent on would have sent the rest of the text meanwhile.
 TEST_P(ServerStopped, AndThenLetGoTakesTheWholeText)
 {
 	std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -76,12 +93,17 @@ TEST_P(ServerStopped, AndThenLetGoTakesTheWholeText)
 	EXPECT_TRUE(server->wait_for(server_lines("", GetParam().text)));
 }
 
-// "Hi" is 1001000 1101001: its 2nd and 3rd signals are SIGUSR2s, its 8th
-// and 9th SIGUSR1s, so that one more of a kind would merge with the first.
+// "Hi" is 1001000 1101001: its 2nd and 3rd signals are SIGUSR2s and its
+// 8th and 9th SIGUSR1s, so that the second would merge with the first; its
+// 3rd is a SIGUSR2 that its 4th, a SIGUSR1, would overtake; its 4th is a
+// SIGUSR1 that its 5th, a SIGUSR2, follows, and its 6th would merge with
+// the 5th.
 INSTANTIATE_TEST_SUITE_P(
 	Programs, ServerStopped,
-	::testing::Values(StopAt{"AtASigusr2", "Hi", 2}, StopAt{"AtASigusr1", "Hi", 8},
-	                  StopAt{"AtTheLastSignal", "Hi", 14}),
+	::testing::Values(StopAt{"AtASigusr2", "Hi", 2, 3}, StopAt{"AtASigusr1", "Hi", 8, 9},
+	                  StopAt{"AtASigusr2BeforeASigusr1", "Hi", 3, 4},
+	                  StopAt{"AtASigusr1BeforeASigusr2", "Hi", 4, 6},
+	                  StopAt{"AtTheLastSignal", "Hi", 14, 15}),
 	[](const ::testing::TestParamInfo<StopAt> &info) {
 		return std::string(info.param.name);
 	});
