@@ -101,10 +101,13 @@ static bool wait_for_turn(t_server_link *link)
 	int server_pid = link->pid;
 
 	if (take_turn(server_pid, link->record, say_waiting) == -1) {
-		if (errno == ESRCH)
+		int error = errno;
+		if (error == ESRCH)
 			return usable(LINK_ENDED, server_pid);
-		std::string why = ": cannot lock " + proc_entry(server_pid, "environ")
-		                  + ": " + strerror(errno);
+		// A /proc of another pid namespace names no file of this server.
+		std::string why = error == EREMOTE
+		                  ? std::string(": ") + strerror(error)
+		                  : ": cannot lock " + turn_path(server_pid) + ": " + strerror(error);
 		report("sending without a turn to process ", server_pid, why.c_str());
 	}
 	link_begin(link);

@@ -145,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 		Inside{"WithTheHostsProc", {},
 	               "client: sending with plain pauses: cannot read the state of process 1"
 	               ": Object is remote\n"
-	               "client: sending without a turn to process 1: cannot lock "
-	               "/proc/1/environ: Object is remote\n",
+	               "client: sending without a turn to process 1: Object is remote\n",
 	               false},
 		Inside{"WithTheNamespacesProc", {.setup = mount_own_proc}, "", true}),
 	[](const ::testing::TestParamInfo<Inside> &info) {
