@@ -9,8 +9,8 @@
 // at least a pause after the one before it, and only once the kernel shows
 // in the server's /proc status record that no user signal it could merge
 // with or overtake is pending there: however long the server is kept from
-// a processor, or stopped, every signal is taken whole and in order. Where that record
-// cannot be read the pauses alone pace the signals.
+// a processor, or stopped, every signal is taken whole and in order. Where
+// that record cannot be read the pauses alone pace the signals.
 
 inline constexpr long PAUSE_NS = 300'000;
 

@@ -129,8 +129,6 @@ INSTANTIATE_TEST_SUITE_P(
 	                  Target{"IgnoresBoth", SIG_IGN, SIG_IGN},
 	                  Target{"CatchesOnlySigusr1", end_on_signal, SIG_DFL},
 	                  Target{"CatchesOnlySigusr2", SIG_IGN, end_on_signal}),
-	[](const ::testing::TestParamInfo<Target> &info) {
-		return std::string(info.param.name);
-	});
+	by_name);
 
 } // namespace

@@ -100,9 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                "\x80 -128 -10000000\n0000000", std::string("0 \0 \n", 5),
 	                ""},
 		OneText{"EmptyTextSendsNothing", "", "", "", ""}),
-	[](const ::testing::TestParamInfo<OneText> &info) {
-		return std::string(info.param.name);
-	});
+	by_name);
 
 TEST_F(Programs, SecondTextIsAppendedToTheFirst)
 {
@@ -337,9 +335,7 @@ TEST_P(ServerEnds, WhileAClientWaitsForATurnHeldByAStoppedClient)
 INSTANTIATE_TEST_SUITE_P(
 	Programs, ServerEnds,
 	::testing::Values(Ending{"Reaped", true}, Ending{"Zombie", false}),
-	[](const ::testing::TestParamInfo<Ending> &info) {
-		return std::string(info.param.name);
-	});
+	by_name);
 
 class TogetherClients : public ServerTest,
                         public ::testing::WithParamInterface<int> {};

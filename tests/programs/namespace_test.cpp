@@ -102,9 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                  Ending{"IntFromOutside", SIGINT, false},
 	                  Ending{"HupFromOutside", SIGHUP, false},
 	                  Ending{"TermFromInside", SIGTERM, true}),
-	[](const ::testing::TestParamInfo<Ending> &info) {
-		return std::string(info.param.name);
-	});
+	by_name);
 
 struct Inside {
 	const char *name;
@@ -148,9 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 	               "client: sending without a turn to process 1: Object is remote\n",
 	               false},
 		Inside{"WithTheNamespacesProc", {.setup = mount_own_proc}, "", true}),
-	[](const ::testing::TestParamInfo<Inside> &info) {
-		return std::string(info.param.name);
-	});
+	by_name);
 
 // Each mount of /proc is a file system of its own, whose files are not
 // those of another: a lock on one of them is no turn for clients that see

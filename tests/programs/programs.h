@@ -33,6 +33,11 @@ inline constexpr seconds kLimit{90};
 
 using support::end_child;
 
+// Names each case of a parameterised test by the case's own `name`.
+inline constexpr auto by_name = [](const auto &info) {
+	return std::string(info.param.name);
+};
+
 // What the client prints for a command line it refuses.
 inline const std::string kUsage = "usage: ./client [server pid] [message]\n";
 

@@ -104,8 +104,6 @@ INSTANTIATE_TEST_SUITE_P(
 	                  StopAt{"AtASigusr2BeforeASigusr1", "Hi", 3, 4},
 	                  StopAt{"AtASigusr1BeforeASigusr2", "Hi", 4, 6},
 	                  StopAt{"AtTheLastSignal", "Hi", 14, 15}),
-	[](const ::testing::TestParamInfo<StopAt> &info) {
-		return std::string(info.param.name);
-	});
+	by_name);
 
 } // namespace

@@ -85,9 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 	SharedTurn, HeldTurnFor,
 	::testing::Values(Hold{"WellUnderASecond", std::chrono::milliseconds(300), false},
 	                  Hold{"WellOverASecond", std::chrono::milliseconds(3500), true}),
-	[](const ::testing::TestParamInfo<Hold> &info) {
-		return std::string(info.param.name);
-	});
+	by_name);
 
 // Clients once left a file for every server in a directory of their own.
 TEST_F(SharedTurn, ClientLeavesNothingBehind)
