@@ -18,7 +18,7 @@
 // its partial character.
 
 inline constexpr int SENDER_SLOTS = 64;
-inline constexpr long SENDER_QUIET_NS = 1'000'000'000;
+inline constexpr int64_t SENDER_QUIET_NS = 1'000'000'000;
 // Sweeps come at least 100 ms apart, so these reach back more than a
 // second.
 inline constexpr int SWEEP_MARKS = 16;
@@ -36,7 +36,7 @@ typedef struct s_sender {
 
 // The table's clock at one sweep, on the monotonic clock's time.
 typedef struct s_sweep_mark {
-	long at_ns;
+	int64_t at_ns;
 	uint32_t clock;
 } t_sweep_mark;
 
@@ -66,6 +66,6 @@ static_assert(std::atomic<char>::is_always_lock_free);
 // which gone(pid) holds, and that of sender 0 when a sweep at least a
 // second ago had already seen its last bit. The caller blocks both signals
 // around the call, so that a handler never finds a slot half cleared.
-void sender_sweep(t_sender_table *table, long now_ns, bool (*gone)(pid_t pid));
+void sender_sweep(t_sender_table *table, int64_t now_ns, bool (*gone)(pid_t pid));
 
 #endif

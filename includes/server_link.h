@@ -12,7 +12,7 @@
 // a processor, or stopped, every signal is taken whole and in order. Where
 // that record cannot be read the pauses alone pace the signals.
 
-inline constexpr long PAUSE_NS = 300'000;
+inline constexpr int64_t PAUSE_NS = 300'000;
 
 // The client wakes before each deadline by its learnt lead and sleeps the
 // rest of the pause: at most a third of it is spent awake.
@@ -29,12 +29,18 @@ typedef enum e_link_result {
 typedef struct s_server_link {
 	int pid;
 	int record;       // its /proc status, open; -1 when unwatched
-	long next_signal; // the end of the pause after the last signal
+	int64_t next_signal; // the end of the pause after the last signal
 	int last_signal;  // the signal sent last; 0 before the first
 	t_wake_lead looking; // how long before the end of a pause to wake and look
 	t_wake_lead waking;  // ... to wake where no look is needed
-	long first_wait_ns; // from the start of the turn to the first signal
+	int64_t first_wait_ns; // from the start of the turn to the first signal
 } t_server_link;
+
+// Every signal of the client goes out here, the probe with signal 0 too.
+// A pid of 0 or below is refused with EINVAL whatever the caller was given:
+// kill() takes 0 for the client's own process group and -1 for every
+// process the user may signal.
+[[nodiscard]] int signal_server(int pid, int signum) noexcept;
 
 // Checks, without sending anything, that `pid` is a process this client may
 // signal and that it catches both signals, and opens its record. LINK_OK or

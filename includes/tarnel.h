@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdint.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,14 +26,16 @@ typedef struct s_message {
 // Defined and used by the server only.
 extern t_message message;
 
-inline constexpr long SECOND_NS = 1'000'000'000;
+inline constexpr int64_t SECOND_NS = 1'000'000'000;
 
 // The name of the unnamed file that the server holds open for its life
 // and whose lock is the turn of its clients (see turn.h).
 inline constexpr char TURN_FILE_NAME[] = "tarnel-turn";
 
-// Nanoseconds on the monotonic clock, for intervals that must not jump.
-inline long monotonic_ns(void)
+// Nanoseconds on the monotonic clock, for intervals that must not jump;
+// 64 bits on every target, as a 32-bit long passes 2^31 ns 2.1 s after
+// boot.
+inline int64_t monotonic_ns(void)
 {
 	struct timespec now;
 

@@ -1,6 +1,8 @@
 #ifndef WAKE_LEAD_H
 #define WAKE_LEAD_H
 
+#include <stdint.h>
+
 // How long before a deadline the client wakes, learnt from how long each
 // wake took to be ready (the kernel wakes it late, and then it may look at
 // the server's record). The lead follows a high percentile of those times: a
@@ -12,12 +14,12 @@
 // burst of very late wakes taught it: it keeps learning, and never spins
 // for good.
 
-inline constexpr long LEAD_FIRST_NS = 50'000;
-inline constexpr long LEAD_LEAST_NS = 2'000;
-inline constexpr long LEAD_MOST_NS = 100'000;
+inline constexpr int64_t LEAD_FIRST_NS = 50'000;
+inline constexpr int64_t LEAD_LEAST_NS = 2'000;
+inline constexpr int64_t LEAD_MOST_NS = 100'000;
 
 typedef struct s_wake_lead {
-	long ns; // from LEAD_LEAST_NS to LEAD_MOST_NS
+	int64_t ns; // from LEAD_LEAST_NS to LEAD_MOST_NS
 } t_wake_lead;
 
 // The lead before any wake was seen: LEAD_FIRST_NS.
@@ -25,9 +27,9 @@ typedef struct s_wake_lead {
 
 // Learns from one wake that `took_ns` from the moment it was meant for to
 // being ready to send.
-void lead_learn(t_wake_lead *lead, long took_ns) noexcept;
+void lead_learn(t_wake_lead *lead, int64_t took_ns) noexcept;
 
 // How long before the deadline the next wake is meant for.
-[[nodiscard]] long lead_ns(const t_wake_lead *lead) noexcept;
+[[nodiscard]] int64_t lead_ns(const t_wake_lead *lead) noexcept;
 
 #endif

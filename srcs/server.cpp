@@ -9,7 +9,7 @@ t_message message;
 
 // How often, at most, the main loop looks for senders that have gone away
 // in the middle of a character: between two lines, and while it waits.
-static constexpr long kSweepIntervalNs = 100'000'000;
+static constexpr int64_t kSweepIntervalNs = 100'000'000;
 
 // A completed character goes to the main loop; when the queue is full it
 // is dropped whole, so the characters after it stay in step.
@@ -52,7 +52,7 @@ static bool sender_gone(pid_t pid)
 // Drops what departed senders left half done, so that a later process
 // given the same id, or the next sender from outside the pid namespace,
 // starts clean.
-static void sweep_senders(long now)
+static void sweep_senders(int64_t now)
 {
 	sigset_t blocked;
 	sigset_t old;
@@ -67,7 +67,7 @@ static void sweep_senders(long now)
 // it is complete; the queue lets it fall behind a long print and catch up.
 int main(void)
 {
-	long last_sweep = monotonic_ns();
+	int64_t last_sweep = monotonic_ns();
 	char c;
 
 	open_standard_descriptors();
@@ -85,7 +85,7 @@ int main(void)
 	for (;;) {
 		if (queue_pop(&message.queue, &c))
 			print_character(c);
-		long now = monotonic_ns();
+		int64_t now = monotonic_ns();
 		if (now - last_sweep >= kSweepIntervalNs) {
 			sweep_senders(now);
 			last_sweep = now;

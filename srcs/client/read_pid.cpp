@@ -1,6 +1,7 @@
 #include "read_pid.h"
 
 #include <limits.h>
+#include <stdint.h>
 
 #include "libzal.h"
 
@@ -10,11 +11,13 @@ static bool is_blank(char c)
 }
 
 // zal_atoi wraps a number too large for an int ('4294967297' reads as 1),
-// so the digits are measured here first.
+// so the digits are measured here first; and whatever it gives, nothing
+// at or below 0 leaves here, as kill() takes those for a process group or
+// for every process the user may signal.
 int read_pid(const char *arg)
 {
 	size_t i = 0;
-	long magnitude = 0;
+	int64_t magnitude = 0;
 
 	while (is_blank(arg[i]))
 		i++;
@@ -27,5 +30,6 @@ int read_pid(const char *arg)
 		if (magnitude > INT_MAX)
 			return 0;
 	}
-	return zal_atoi(arg);
+	int pid = zal_atoi(arg);
+	return pid > 0 ? pid : 0;
 }

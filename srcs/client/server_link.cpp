@@ -12,23 +12,33 @@
 // sleep, which also lets a server that shares its processor run; a stopped
 // server may stay so for long, and is looked at less often. Either way a
 // server that ends is noticed well within a second.
-static constexpr long kRunningStepNs = 50'000;
-static constexpr long kStoppedStepNs = 10'000'000;
+static constexpr int64_t kRunningStepNs = 50'000;
+static constexpr int64_t kStoppedStepNs = 10'000'000;
 
 // A server drops the partial character of sender 0 at its first sweep (one
 // each 100 ms) that comes a second after another sweep had seen the last
 // bit: at most 1.2 s after it on a server that gets a processor. The wait
 // before the first signal of a client that may be sender 0 leaves room
 // beyond that for a loaded machine.
-static constexpr long kOutsiderWaitNs = 1'500'000'000;
+static constexpr int64_t kOutsiderWaitNs = 1'500'000'000;
 
-static void sleep_until(long at)
+static void sleep_until(int64_t at)
 {
-	struct timespec when = {at / SECOND_NS, at % SECOND_NS};
+	struct timespec when = {static_cast<time_t>(at / SECOND_NS),
+	                       static_cast<long>(at % SECOND_NS)};
 
 	while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr)
 	       == EINTR)
 		;
+}
+
+int signal_server(int pid, int signum) noexcept
+{
+	if (pid <= 0) {
+		errno = EINVAL;
+		return -1;
+	}
+	return kill(pid, signum);
 }
 
 static t_link_result unwatch(t_server_link *link, t_link_result result)
@@ -49,7 +59,7 @@ static t_link_result lost(void)
 
 // One look at the record. *step is 0 once neither user signal is pending
 // there, else how long to sleep before the next look.
-static t_link_result look(const t_server_link *link, long *step)
+static t_link_result look(const t_server_link *link, int64_t *step)
 {
 	t_process_state state;
 
@@ -75,9 +85,9 @@ static t_link_result look(const t_server_link *link, long *step)
 static t_link_result wait_to_signal(t_server_link *link, bool looks)
 {
 	t_wake_lead *lead = looks ? &link->looking : &link->waking;
-	long wake = link->next_signal - lead_ns(lead);
+	int64_t wake = link->next_signal - lead_ns(lead);
 	bool sleeps = wake > monotonic_ns();
-	long step = 0;
+	int64_t step = 0;
 
 	if (sleeps)
 		sleep_until(wake);
@@ -98,7 +108,7 @@ static t_link_result wait_to_signal(t_server_link *link, bool looks)
 t_link_result link_open(t_server_link *link, int pid)
 {
 	*link = {pid, -1, 0, 0, lead_start(), lead_start(), kOutsiderWaitNs};
-	if (kill(pid, 0) == -1)
+	if (signal_server(pid, 0) == -1)
 		return LINK_CANNOT_SIGNAL;
 	if (!proc_is_own())
 		return unwatch(link, LINK_UNWATCHED);
@@ -127,7 +137,7 @@ t_link_result link_send(t_server_link *link, int signum)
 
 	if (ready != LINK_OK)
 		return ready;
-	if (kill(link->pid, signum) == -1)
+	if (signal_server(link->pid, signum) == -1)
 		return lost();
 	link->next_signal = monotonic_ns() + PAUSE_NS;
 	link->last_signal = signum;

@@ -10,13 +10,14 @@
 #include <string_view>
 
 #include "process_state.h"
+#include "server_link.h"
 #include "tarnel.h"
 
 // How often a client that waits for its turn tries again and looks at the
 // server: often in its first second, when the turn most often comes, then
 // less, so that many waiting clients cost the server little.
-static constexpr long kRetryNs = 10'000'000;
-static constexpr long kLaterRetryNs = 50'000'000;
+static constexpr int64_t kRetryNs = 10'000'000;
+static constexpr int64_t kLaterRetryNs = 50'000'000;
 
 static int closed(int fd)
 {
@@ -68,7 +69,7 @@ static bool server_ended(int server_pid, int record)
 	t_process_state state;
 
 	if (record == -1)
-		return kill(server_pid, 0) == -1 && errno == ESRCH;
+		return signal_server(server_pid, 0) == -1 && errno == ESRCH;
 	if (!read_process_state(record, &state))
 		return errno == ESRCH;
 	return has_ended(&state);
@@ -79,7 +80,7 @@ int take_turn(int server_pid, int record, void (*waiting)(int server_pid))
 	if (!proc_is_own())
 		return -1;
 	int fd = open(turn_path(server_pid).c_str(), O_RDONLY | O_CLOEXEC);
-	long notice = monotonic_ns() + SECOND_NS;
+	int64_t notice = monotonic_ns() + SECOND_NS;
 	bool told = false;
 
 	if (fd == -1)
@@ -95,7 +96,7 @@ int take_turn(int server_pid, int record, void (*waiting)(int server_pid))
 			waiting(server_pid);
 			told = true;
 		}
-		struct timespec retry = {0, told ? kLaterRetryNs : kRetryNs};
+		struct timespec retry = {0, static_cast<long>(told ? kLaterRetryNs : kRetryNs)};
 		nanosleep(&retry, nullptr);
 	}
 	return fd;

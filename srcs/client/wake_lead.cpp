@@ -10,24 +10,24 @@
 // processor its spin: letting one wake in five be late by the few
 // microseconds of the wakes' tail costs the pace a fraction of the spin
 // it spares.
-static constexpr long kStepShare = 128;
-static constexpr long kLateSteps = 4;
+static constexpr int64_t kStepShare = 128;
+static constexpr int64_t kLateSteps = 4;
 
 t_wake_lead lead_start(void) noexcept
 {
 	return {LEAD_FIRST_NS};
 }
 
-void lead_learn(t_wake_lead *lead, long took_ns) noexcept
+void lead_learn(t_wake_lead *lead, int64_t took_ns) noexcept
 {
-	long step = lead->ns / kStepShare;
-	long moved = took_ns > lead->ns ? lead->ns + kLateSteps * step
+	int64_t step = lead->ns / kStepShare;
+	int64_t moved = took_ns > lead->ns ? lead->ns + kLateSteps * step
 	                                : lead->ns - step;
 
 	lead->ns = std::clamp(moved, LEAD_LEAST_NS, LEAD_MOST_NS);
 }
 
-long lead_ns(const t_wake_lead *lead) noexcept
+int64_t lead_ns(const t_wake_lead *lead) noexcept
 {
 	return lead->ns;
 }

@@ -59,7 +59,7 @@ bool sender_add_bit(t_sender_table *table, pid_t pid, int bit,
 
 // The clock of the newest sweep that came at least a second before
 // `now_ns`; false when there was none.
-static bool quiet_mark(const t_sender_table *table, long now_ns, uint32_t *clock)
+static bool quiet_mark(const t_sender_table *table, int64_t now_ns, uint32_t *clock)
 {
 	unsigned kept = table->sweeps < SWEEP_MARKS ? table->sweeps : SWEEP_MARKS;
 
@@ -81,7 +81,7 @@ static bool quiet_since(const t_sender_table *table, const t_sender *slot, uint3
 	return age(table, slot) >= table->clock.load() - mark;
 }
 
-void sender_sweep(t_sender_table *table, long now_ns, bool (*gone)(pid_t pid))
+void sender_sweep(t_sender_table *table, int64_t now_ns, bool (*gone)(pid_t pid))
 {
 	uint32_t mark;
 	bool quiet = quiet_mark(table, now_ns, &mark);

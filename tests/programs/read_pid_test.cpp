@@ -2,7 +2,20 @@
 
 #include <limits.h>
 
+#include <optional>
+
 #include "read_pid.h"
+
+// The client's zal_atoi (the test is linked with --wrap=zal_atoi): the
+// library's, unless a test makes it give `forced_atoi`, as one that
+// misreads its limits would.
+static std::optional<int> forced_atoi;
+
+extern "C" int __real_zal_atoi(const char *str);
+extern "C" int __wrap_zal_atoi(const char *str)
+{
+	return forced_atoi ? *forced_atoi : __real_zal_atoi(str);
+}
 
 namespace {
 
@@ -36,5 +49,20 @@ INSTANTIATE_TEST_SUITE_P(
 	                  PidCase{"2147483648", 0}, PidCase{"4294967297", 0},
 	                  PidCase{"99999999999999999999", 0},
 	                  PidCase{"9223372036854775807", 0}));
+
+// Digits that read_pid itself finds sound, turned by zal_atoi into a pid
+// that kill() would take for a process group or for every process.
+class ReadPidOfBadAtoi : public ::testing::TestWithParam<int> {
+protected:
+	void TearDown() override { forced_atoi.reset(); }
+};
+
+TEST_P(ReadPidOfBadAtoi, GivesZero)
+{
+	forced_atoi = GetParam();
+	EXPECT_EQ(read_pid("123"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refused, ReadPidOfBadAtoi, ::testing::Values(-1, 0, INT_MIN));
 
 } // namespace
