@@ -101,6 +101,9 @@ class NoServer : public ClientArgs,
 
 TEST_P(NoServer, IsRefusedUnsignalledAndLeftRunning)
 {
+	if (emulated() && (GetParam().usr1 == SIG_DFL || GetParam().usr2 == SIG_DFL))
+		GTEST_SKIP() << "under qemu-user a signal left at its default action shows as "
+		                "caught in /proc/PID/status: the emulator catches it for the program";
 	int ready[2];
 	ASSERT_EQ(pipe(ready), 0);
 	support::ForkedChild target([&]() -> int {

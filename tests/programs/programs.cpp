@@ -66,13 +66,50 @@ pid_t start_child(bool own_pid_namespace)
 	                                  nullptr, nullptr, 0));
 }
 
+// Whether `path` names the server or the client of this build, perhaps
+// through a link.
+bool of_this_build(const std::string &path)
+{
+	namespace fs = std::filesystem;
+	std::error_code none;
+	fs::path real = fs::canonical(path, none);
+	return !real.empty()
+	       && (real == fs::canonical(SERVER_PATH, none)
+	           || real == fs::canonical(CLIENT_PATH, none));
+}
+
+const std::vector<std::string> kEmulator = EMULATOR;
+
+// The command line that starts `argv` in the environment `env`. A cross
+// build's programs are started through the emulator that runs this test,
+// as the kernel cannot start them, and the library that `env` preloads
+// goes to the program through the emulator, not into the emulator itself.
+// Programs of the host, such as /bin/true, start as they are.
+std::vector<std::string> command_line(const std::vector<std::string> &argv,
+                                      std::vector<std::string> &env)
+{
+	if (!emulated() || !of_this_build(argv[0]))
+		return argv;
+	std::vector<std::string> line = kEmulator;
+	auto preload = std::find_if(env.begin(), env.end(), [](const std::string &entry) {
+		return entry.starts_with("LD_PRELOAD=");
+	});
+	if (preload != env.end()) {
+		line.insert(line.end(), {"-E", *preload});
+		env.erase(preload);
+	}
+	line.insert(line.end(), argv.begin(), argv.end());
+	return line;
+}
+
 // Starts argv[0] with the given descriptors as its standard output and
 // error, after `setup` has run in the child; -1 on failure.
-pid_t spawn(std::vector<std::string> argv, std::vector<std::string> env,
+pid_t spawn(const std::vector<std::string> &argv, std::vector<std::string> env,
             int out, int err, const Launch &how)
 {
 	const ChildSetup &setup = how.setup;
-	std::vector<char *> args = pointers(argv);
+	std::vector<std::string> line = command_line(argv, env);
+	std::vector<char *> args = pointers(line);
 	std::vector<char *> envp = pointers(env);
 	pid_t parent = getpid();
 	pid_t pid = start_child(how.own_pid_namespace);
@@ -714,6 +751,11 @@ bool eventually(const std::function<bool()> &met, seconds limit)
 		pause_us(5000);
 	}
 	return true;
+}
+
+bool emulated()
+{
+	return !kEmulator.empty();
 }
 
 std::vector<long> numbers_in(const std::string &path)
