@@ -38,6 +38,7 @@ char *specifier(char *s);
 char *convert_with_flags(char *s, va_list *ap, char *type, int *size);
 char *conv_i(char c, long i);
 char *conv_u(char c, unsigned long i);
+char *conv_s(const char *text);
 
 /* Flag stage */
 char *precision_int(char *print, int precision);
