@@ -235,9 +235,9 @@ TEST_F(Programs, NoPauseAfterASignalIsShorterThan300Microseconds)
 	Launch clocked = preloaded(KILL_CLOCK_PATH, {"KILL_CLOCK_OUT=" + stamps});
 	ASSERT_EQ(start_client(text, clocked)->finish().status, 0);
 	std::ifstream in(stamps);
-	std::vector<std::pair<long, long>> events;
+	std::vector<std::pair<int64_t, int64_t>> events;
 	char kind;
-	long entry, back;
+	int64_t entry, back;
 	while (in >> kind >> entry >> back)
 		events.emplace_back(entry, back);
 	ASSERT_EQ(events.size(), 7 * text.size() + 1) << "signals and the exit";
@@ -249,8 +249,8 @@ TEST_F(Programs, NoPauseAfterASignalIsShorterThan300Microseconds)
 // zal_atoi would read these as the server's own id.
 TEST_F(Programs, ProcessIdThatWouldWrapIsRefused)
 {
-	long pid = server->pid();
-	for (long wrapped : {pid + (1L << 32), pid + (1L << 33)}) {
+	int64_t pid = server->pid();
+	for (int64_t wrapped : {pid + (INT64_C(1) << 32), pid + (INT64_C(1) << 33)}) {
 		Ended run = client(std::to_string(wrapped), "x");
 		EXPECT_EQ(run.status, 2);
 		EXPECT_EQ(run.out, kUsage);

@@ -115,14 +115,14 @@ bool is_gone(pid_t pid)
 // the clock's start.
 class Sweeps : public SenderTable {
 protected:
-	void sweep_for(long ms)
+	void sweep_for(int64_t ms)
 	{
-		for (long end = now + ms * kMs; now < end; now += 100 * kMs)
+		for (int64_t end = now + ms * kMs; now < end; now += 100 * kMs)
 			sender_sweep(&table, now, is_gone);
 	}
 
-	static constexpr long kMs = 1'000'000;
-	long now = 1000 * kMs * 1000;
+	static constexpr int64_t kMs = 1'000'000;
+	int64_t now = 1000 * kMs * 1000;
 };
 
 TEST_F(Sweeps, GoneSendersPartialCharactersAreDropped)

@@ -7,14 +7,14 @@
 
 namespace {
 
-constexpr long kPrompt = 15'000; // a wake on an idle machine, look included
-constexpr long kBurst = 1'000'000; // a processor taken by real-time work
+constexpr int64_t kPrompt = 15'000;   // a wake on an idle machine, look included
+constexpr int64_t kBurst = 1'000'000; // a processor taken by real-time work
 
 // Feeds `count` wakes that each took `took_ns`; returns the highest lead
 // seen on the way.
-long feed(t_wake_lead *lead, long took_ns, int count)
+int64_t feed(t_wake_lead *lead, int64_t took_ns, int count)
 {
-	long highest = lead_ns(lead);
+	int64_t highest = lead_ns(lead);
 	for (int i = 0; i < count; i++) {
 		lead_learn(lead, took_ns);
 		highest = std::max(highest, lead_ns(lead));
@@ -56,14 +56,14 @@ TEST(WakeLead, PromptWakesAfterABurstBringItBack)
 TEST(WakeLead, FollowsAHighPercentileOfTheWakes)
 {
 	const struct {
-		int every;    // one wake in `every` is late
-		long lowest;  // the least the lead ends at
-		long highest; // the most it reaches on the way
+		int every;       // one wake in `every` is late
+		int64_t lowest;  // the least the lead ends at
+		int64_t highest; // the most it reaches on the way
 	} cases[] = {{100, kPrompt, kPrompt * 3 / 2}, {3, 4 * kPrompt, LEAD_MOST_NS}};
 	for (const auto &c : cases) {
 		t_wake_lead lead = lead_start();
 		feed(&lead, kPrompt, 300);
-		long highest = 0;
+		int64_t highest = 0;
 		for (int round = 0; round < 300; round++) {
 			feed(&lead, kPrompt, c.every - 1);
 			highest = std::max(highest, feed(&lead, 5 * kPrompt, 1));
