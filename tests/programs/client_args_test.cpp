@@ -101,7 +101,7 @@ class NoServer : public ClientArgs,
 
 TEST_P(NoServer, IsRefusedUnsignalledAndLeftRunning)
 {
-	if (emulated() && (GetParam().usr1 == SIG_DFL || GetParam().usr2 == SIG_DFL))
+	if (under_qemu() && (GetParam().usr1 == SIG_DFL || GetParam().usr2 == SIG_DFL))
 		GTEST_SKIP() << "under qemu-user a signal left at its default action shows as "
 		                "caught in /proc/PID/status: the emulator catches it for the program";
 	int ready[2];

@@ -81,20 +81,21 @@ bool of_this_build(const std::string &path)
 const std::vector<std::string> kEmulator = EMULATOR;
 
 // The command line that starts `argv` in the environment `env`. A cross
-// build's programs are started through the emulator that runs this test,
-// as the kernel cannot start them, and the library that `env` preloads
-// goes to the program through the emulator, not into the emulator itself.
-// Programs of the host, such as /bin/true, start as they are.
+// build's programs are started by what runs this test (qemu-user, or the
+// target's own dynamic loader), as the kernel cannot start them by itself,
+// and qemu is told to preload the library that `env` preloads into the
+// program, not into qemu. Programs of the host, such as /bin/true, start
+// as they are.
 std::vector<std::string> command_line(const std::vector<std::string> &argv,
                                       std::vector<std::string> &env)
 {
-	if (!emulated() || !of_this_build(argv[0]))
+	if (kEmulator.empty() || !of_this_build(argv[0]))
 		return argv;
 	std::vector<std::string> line = kEmulator;
 	auto preload = std::find_if(env.begin(), env.end(), [](const std::string &entry) {
 		return entry.starts_with("LD_PRELOAD=");
 	});
-	if (preload != env.end()) {
+	if (under_qemu() && preload != env.end()) {
 		line.insert(line.end(), {"-E", *preload});
 		env.erase(preload);
 	}
@@ -104,8 +105,8 @@ std::vector<std::string> command_line(const std::vector<std::string> &argv,
 
 // Starts argv[0] with the given descriptors as its standard output and
 // error, after `setup` has run in the child; -1 on failure.
-pid_t spawn(const std::vector<std::string> &argv, std::vector<std::string> env,
-            int out, int err, const Launch &how)
+pid_t spawn(const std::vector<std::string> &argv, std::vector<std::string> env, int out,
+            int err, const Launch &how)
 {
 	const ChildSetup &setup = how.setup;
 	std::vector<std::string> line = command_line(argv, env);
@@ -753,9 +754,10 @@ bool eventually(const std::function<bool()> &met, seconds limit)
 	return true;
 }
 
-bool emulated()
+bool under_qemu()
 {
-	return !kEmulator.empty();
+	return !kEmulator.empty()
+	       && std::filesystem::path(kEmulator[0]).filename().string().starts_with("qemu-");
 }
 
 std::vector<long> numbers_in(const std::string &path)

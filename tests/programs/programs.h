@@ -317,8 +317,8 @@ std::string client_says(const std::string &text);
 // milliseconds.
 bool eventually(const std::function<bool()> &met, seconds limit = kLimit);
 
-// Whether the programs run through an emulator (a cross build's tests).
-bool emulated();
+// Whether the programs run under qemu-user (a cross build's tests).
+bool under_qemu();
 
 // The numbers in the file at `path`, one a line.
 std::vector<long> numbers_in(const std::string &path);
