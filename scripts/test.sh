@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs every test, stage after stage: the default build, the
 # sanitizer build and the build with char unsigned (each configured, built
-# and run through all its CTest tests), then a bounded fuzzing run of
-# zal_printf, whose progress goes to build-fuzz/fuzz.log. A failed stage
-# does not stop the later ones. Ends with one line per stage and the
-# verdict, and exits non-zero when a stage failed.
+# and run through all its CTest tests), the cross builds for i686, armhf
+# and s390x (their tests run through qemu-user, as their test presets
+# choose), then a bounded fuzzing run of zal_printf, whose progress goes to
+# build-fuzz/fuzz.log. A failed stage does not stop the later ones. Ends
+# with one line per stage and the verdict, and exits non-zero when a stage
+# failed.
 #   ZAL_FUZZ_SECONDS=N scripts/test.sh   fuzz for N seconds (default 60)
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -32,11 +34,24 @@ stage() {
 		$((SECONDS - start)) "$(cat "$scratch/detail")")")
 }
 
+# As root, each stage's tests run in a pid namespace of their own: a client
+# gone wrong that signals every process it may (pid -1) reaches only the
+# tests' own. Its first process is a bash that waits for them, and so reaps
+# the orphans there too: a zombie would pass with the server for a sender
+# still alive. Where no such namespace can be made, they run as they are.
+isolated() {
+	if [ "$(id -u)" = 0 ] && unshare --pid --fork --mount-proc true 2>/dev/null; then
+		unshare --pid --fork --mount-proc bash -c '"$@" & wait $!' isolated "$@"
+	else
+		"$@"
+	fi
+}
+
 # The detail is CTest's count, "100% tests passed, 0 tests failed out of 655".
 preset() {
 	local status=0
 	cmake --preset "$1" && cmake --build --preset "$1" --parallel "$jobs" || return
-	ctest --preset "$1" --parallel "$jobs" | tee "$scratch/ctest.log" || status=$?
+	isolated ctest --preset "$1" --parallel "$jobs" | tee "$scratch/ctest.log" || status=$?
 	grep -o '[0-9]*% tests passed.*' "$scratch/ctest.log" >"$scratch/detail"
 	return "$status"
 }
@@ -55,7 +70,7 @@ fuzz() {
 	return "$status"
 }
 
-for preset in default sanitize unsigned-char; do
+for preset in default sanitize unsigned-char i686 armhf s390x; do
 	stage "$preset" preset "$preset"
 done
 stage fuzz fuzz
