@@ -1,6 +1,9 @@
 #ifndef SERVER_LINK_H
 #define SERVER_LINK_H
 
+#include <stdint.h>
+
+#include "process_state.h"
 #include "wake_lead.h"
 
 // A client's side of the channel to one server. Standard signals do not
@@ -17,6 +20,13 @@ inline constexpr int64_t PAUSE_NS = 300'000;
 // The client wakes before each deadline by its learnt lead and sleeps the
 // rest of the pause: at most a third of it is spent awake.
 static_assert(3 * LEAD_MOST_NS <= PAUSE_NS);
+
+// While a signal is still pending the client looks again after a short
+// sleep, which also lets a server that shares its processor run; a stopped
+// server may stay so for long, and is looked at less often. Either way a
+// server that ends is noticed well within a second.
+inline constexpr int64_t LOOK_RUNNING_NS = 50'000;
+inline constexpr int64_t LOOK_STOPPED_NS = 10'000'000;
 
 typedef enum e_link_result {
 	LINK_OK,
@@ -35,6 +45,10 @@ typedef struct s_server_link {
 	t_wake_lead waking;  // ... to wake where no look is needed
 	int64_t first_wait_ns; // from the start of the turn to the first signal
 } t_server_link;
+
+// How long to wait before looking at the server's record again, given what
+// a look found there: 0 once no user signal is pending.
+[[nodiscard]] int64_t look_step_ns(const t_process_state *state) noexcept;
 
 // Every signal of the client goes out here, the probe with signal 0 too.
 // A pid of 0 or below is refused with EINVAL whatever the caller was given:

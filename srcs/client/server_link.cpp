@@ -8,12 +8,6 @@
 #include "process_state.h"
 #include "tarnel.h"
 
-// While a signal is still pending the client looks again after a short
-// sleep, which also lets a server that shares its processor run; a stopped
-// server may stay so for long, and is looked at less often. Either way a
-// server that ends is noticed well within a second.
-static constexpr int64_t kRunningStepNs = 50'000;
-static constexpr int64_t kStoppedStepNs = 10'000'000;
 
 // A server drops the partial character of sender 0 at its first sweep (one
 // each 100 ms) that comes a second after another sweep had seen the last
@@ -57,6 +51,13 @@ static t_link_result lost(void)
 	return errno == ESRCH ? LINK_ENDED : LINK_CANNOT_SIGNAL;
 }
 
+int64_t look_step_ns(const t_process_state *state) noexcept
+{
+	if ((state->pending & USER_SIGNALS) == 0)
+		return 0;
+	return is_stopped(state) ? LOOK_STOPPED_NS : LOOK_RUNNING_NS;
+}
+
 // One look at the record. *step is 0 once neither user signal is pending
 // there, else how long to sleep before the next look.
 static t_link_result look(const t_server_link *link, int64_t *step)
@@ -70,8 +71,7 @@ static t_link_result look(const t_server_link *link, int64_t *step)
 		return lost();
 	if (has_ended(&state))
 		return LINK_ENDED;
-	if ((state.pending & USER_SIGNALS) != 0)
-		*step = is_stopped(&state) ? kStoppedStepNs : kRunningStepNs;
+	*step = look_step_ns(&state);
 	return LINK_OK;
 }
 
@@ -85,7 +85,7 @@ static t_link_result look(const t_server_link *link, int64_t *step)
 static t_link_result wait_to_signal(t_server_link *link, bool looks)
 {
 	t_wake_lead *lead = looks ? &link->looking : &link->waking;
-	int64_t wake = link->next_signal - lead_ns(lead);
+	int64_t wake = lead_wake_ns(lead, link->next_signal);
 	bool sleeps = wake > monotonic_ns();
 	int64_t step = 0;
 
@@ -93,7 +93,7 @@ static t_link_result wait_to_signal(t_server_link *link, bool looks)
 		sleep_until(wake);
 	t_link_result seen = looks ? look(link, &step) : LINK_OK;
 	if (sleeps && seen == LINK_OK && step == 0)
-		lead_learn(lead, monotonic_ns() - wake);
+		lead_learn_wake(lead, link->next_signal, monotonic_ns());
 	while (seen == LINK_OK && step != 0) {
 		sleep_until(monotonic_ns() + step);
 		seen = look(link, &step);
