@@ -179,7 +179,8 @@ TEST_F(Programs, WithoutProcTheClientWarnsAndSendsWithPlainPauses)
 	EXPECT_EQ(run.err, "client: sending with plain pauses: cannot read the state of process "
 	                       + pid + ": No such file or directory\n"
 	                       "client: sending without a turn to process " + pid
-	                       + ": cannot lock /proc/" + pid + "/environ: No such file or directory\n");
+	                       + ", so the text may mix with another client's: cannot use /proc/"
+	                       + pid + "/fd: No such file or directory\n");
 	EXPECT_EQ(run.out, client_echo("Hi"));
 	EXPECT_EQ(numbers_in(sent), signals_for("Hi"));
 }

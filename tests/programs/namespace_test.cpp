@@ -107,8 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
 struct Inside {
 	const char *name;
 	Launch how;
-	std::string err; // what the client says
-	bool watched;    // paced by the server's record, else by plain pauses
 };
 
 void PrintTo(const Inside &c, std::ostream *os)
@@ -120,32 +118,24 @@ class ClientInside : public ServerInOwnPidNamespace,
                      public ::testing::WithParamInterface<Inside> {};
 
 // A client inside the server's namespace names it 1. Through the host's
-// /proc, /proc/1 is the host's first process: its record says nothing of
-// the server, and its turn is not the server's. Plain pauses may lose bits
-// to a server kept from a processor by a loaded machine, so there the
-// server is only required to have heard the client.
-TEST_P(ClientInside, SendsWithTheRecordOnlyWhereProcIsItsNamespaces)
+// /proc, /proc/1 is the host's first process; the client's handle on the
+// server tells it the pid by which that /proc names the server, so it
+// reads the server's own record and takes its turn there too.
+TEST_P(ClientInside, SendsWithTheServersRecordWhateverProcItSees)
 {
 	const std::string text = printable_text(50, 55);
 	Ended run = run_inside({CLIENT_PATH, "1", text}, GetParam().how);
 	EXPECT_EQ(run.status, 0);
-	EXPECT_EQ(run.err, GetParam().err);
+	EXPECT_EQ(run.err, "");
 	EXPECT_TRUE(same_bytes(run.out, client_echo(text)));
-	if (GetParam().watched)
-		EXPECT_TRUE(server->wait_for(server_lines("", text)));
-	else
-		EXPECT_TRUE(server->wait_until([](std::string_view out) { return !out.empty(); }));
+	EXPECT_TRUE(server->wait_for(server_lines("", text)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
 	Programs, ClientInside,
 	::testing::Values(
-		Inside{"WithTheHostsProc", {},
-	               "client: sending with plain pauses: cannot read the state of process 1"
-	               ": Object is remote\n"
-	               "client: sending without a turn to process 1: Object is remote\n",
-	               false},
-		Inside{"WithTheNamespacesProc", {.setup = mount_own_proc}, "", true}),
+		Inside{"WithTheHostsProc", {}},
+		Inside{"WithTheNamespacesProc", {.setup = mount_own_proc}}),
 	by_name);
 
 // Each mount of /proc is a file system of its own, whose files are not

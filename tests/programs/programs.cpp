@@ -637,7 +637,9 @@ std::unique_ptr<Started> ServerTest::start_client(const std::string &text,
 
 HeldTurn::HeldTurn(pid_t server)
 {
-	fd_ = open(turn_path(server).c_str(), O_RDONLY | O_CLOEXEC);
+	std::string path;
+	if (turn_path(server, &path))
+		fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
 	if (fd_ != -1 && flock(fd_, LOCK_EX) == -1)
 		release();
 }

@@ -14,8 +14,11 @@ class SignalServerRefuses : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalServerRefuses, PidsBelowOne)
 {
+	t_server_link link;
+
+	link.pid = GetParam();
 	errno = 0;
-	EXPECT_EQ(signal_server(GetParam(), 0), -1);
+	EXPECT_EQ(signal_server(&link, 0), -1);
 	EXPECT_EQ(errno, EINVAL);
 }
 

@@ -1,6 +1,6 @@
 // Preloaded into the client by the tests (LD_PRELOAD), to see and steer
-// the signals it sends from the inside. Every kill() that sends a signal
-// (not the probe of signal 0) is logged, and at exit the signals go to the
+// the signals it sends from the inside. Every kill() or pidfd_send_signal()
+// that sends a signal (not the probe of signal 0) is logged, and at exit the signals go to the
 // file named by CLIENT_KILLS_OUT, one number a line. With
 // CLIENT_KILLS_STOP_AT=N the target is stopped just before the Nth signal
 // goes out, as a user's Ctrl-Z would, so that this signal stays pending
@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -49,12 +50,31 @@ char state_of(pid_t pid) noexcept
 
 // A stopped process still takes signals that come before its stop, and
 // the lower-numbered SIGUSR1 before SIGSTOP: so the stop is waited for.
-void stop(int (*real)(pid_t, int), pid_t pid) noexcept
+void stop(pid_t pid) noexcept
 {
+	static const auto real = next<int (*)(pid_t, int)>("kill");
 	const timespec step = {0, 1'000'000};
 	real(pid, SIGSTOP);
 	for (char state; (state = state_of(pid)) != 0 && state != 'T';)
 		nanosleep(&step, nullptr);
+}
+
+// The pid that /proc names the process of `pidfd` by.
+pid_t pid_of(int pidfd) noexcept
+{
+	char path[64];
+	char info[512];
+	snprintf(path, sizeof path, "/proc/self/fdinfo/%d", pidfd);
+	int fd = open(path, O_RDONLY | O_CLOEXEC);
+	if (fd == -1)
+		return 0;
+	ssize_t got = read(fd, info, sizeof info - 1);
+	close(fd);
+	if (got <= 0)
+		return 0;
+	info[got] = '\0';
+	const char *line = strstr(info, "\nPid:");
+	return line != nullptr ? static_cast<pid_t>(atoi(line + 5)) : 0;
 }
 
 // The signal number N of CLIENT_KILLS_STOP_AT, or 0 for none.
@@ -64,20 +84,37 @@ size_t stop_at() noexcept
 	return n != nullptr ? strtoul(n, nullptr, 10) : 0;
 }
 
+// Logs a signal that goes out to `pid`, and stops the target first when it
+// is the one asked for.
+void sending(pid_t pid, int sig) noexcept
+{
+	static const size_t stopped_at = stop_at();
+
+	if (sig == 0)
+		return;
+	if (count < capacity)
+		sent[count] = sig;
+	if (++count == stopped_at)
+		stop(pid);
+}
+
 } // namespace
 
 extern "C" int kill(pid_t pid, int sig)
 {
 	static const auto real = next<int (*)(pid_t, int)>("kill");
-	static const size_t stopped_at = stop_at();
 
-	if (sig == 0)
-		return real(pid, sig);
-	if (count < capacity)
-		sent[count] = sig;
-	if (++count == stopped_at)
-		stop(real, pid);
+	sending(pid, sig);
 	return real(pid, sig);
+}
+
+extern "C" int pidfd_send_signal(int pidfd, int sig, siginfo_t *info, unsigned flags)
+{
+	static const auto real
+		= next<int (*)(int, int, siginfo_t *, unsigned)>("pidfd_send_signal");
+
+	sending(pid_of(pidfd), sig);
+	return real(pidfd, sig, info, flags);
 }
 
 // Runs at exit(), after main has returned.
