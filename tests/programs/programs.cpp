@@ -165,7 +165,8 @@ std::string last_bytes(const std::string &out)
 	return out.size() > kShown ? out.substr(out.size() - kShown) : out;
 }
 
-// The id `pid` has in its own pid namespace, the last of its NSpid line.
+} // namespace
+
 pid_t own_namespace_pid(pid_t pid)
 {
 	std::ifstream status(proc_entry(pid, "status"));
@@ -175,8 +176,6 @@ pid_t own_namespace_pid(pid_t pid)
 			return std::stoi(line.substr(line.find_last_of(" \t") + 1));
 	return pid;
 }
-
-} // namespace
 
 PrivateDir::PrivateDir()
 {
@@ -197,7 +196,8 @@ Started::Started(const std::vector<std::string> &argv, const Launch &how)
 	out_ = memfd_create("out", MFD_CLOEXEC);
 	err_ = memfd_create("err", MFD_CLOEXEC);
 	if (out_ != -1 && err_ != -1)
-		pid_ = spawn(argv, environment_with(how.env), out_, err_, how);
+		pid_ = spawn(argv, environment_with(how.env), how.out != -1 ? how.out : out_,
+		             err_, how);
 }
 
 Started::~Started()
@@ -736,15 +736,27 @@ std::vector<long> signals_for(const std::string &text)
 	return signals;
 }
 
-bool stopped_with_pending(pid_t pid, uint64_t pending)
+// What /proc shows of `pid`, where it can be read.
+static std::optional<t_process_state> state_of(pid_t pid)
 {
 	int fd = open(proc_entry(pid, "status").c_str(), O_RDONLY | O_CLOEXEC);
 	t_process_state state;
-	bool seen = fd != -1 && read_process_state(fd, &state) && is_stopped(&state)
-	            && (state.pending & USER_SIGNALS) == pending;
+	bool read = fd != -1 && read_process_state(fd, &state);
 	if (fd != -1)
 		close(fd);
-	return seen;
+	return read ? std::optional(state) : std::nullopt;
+}
+
+bool stopped_with_pending(pid_t pid, uint64_t pending)
+{
+	std::optional<t_process_state> state = state_of(pid);
+	return state && is_stopped(&*state) && (state->pending & USER_SIGNALS) == pending;
+}
+
+bool is_stopped_process(pid_t pid)
+{
+	std::optional<t_process_state> state = state_of(pid);
+	return state && is_stopped(&*state);
 }
 
 bool has_turn_open(pid_t pid)

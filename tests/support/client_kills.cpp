@@ -4,7 +4,9 @@
 // file named by CLIENT_KILLS_OUT, one number a line. With
 // CLIENT_KILLS_STOP_AT=N the target is stopped just before the Nth signal
 // goes out, as a user's Ctrl-Z would, so that this signal stays pending
-// there for as long as the test keeps the target stopped.
+// there for as long as the test keeps the target stopped. With
+// CLIENT_KILLS_STOP_SELF_AFTER=N the client stops itself once the Nth
+// signal has gone out, until the test continues it.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -77,10 +79,10 @@ pid_t pid_of(int pidfd) noexcept
 	return line != nullptr ? static_cast<pid_t>(atoi(line + 5)) : 0;
 }
 
-// The signal number N of CLIENT_KILLS_STOP_AT, or 0 for none.
-size_t stop_at() noexcept
+// The signal number N of the variable `name`, or 0 for none.
+size_t signal_number(const char *name) noexcept
 {
-	const char *n = getenv("CLIENT_KILLS_STOP_AT");
+	const char *n = getenv(name);
 	return n != nullptr ? strtoul(n, nullptr, 10) : 0;
 }
 
@@ -88,7 +90,7 @@ size_t stop_at() noexcept
 // is the one asked for.
 void sending(pid_t pid, int sig) noexcept
 {
-	static const size_t stopped_at = stop_at();
+	static const size_t stopped_at = signal_number("CLIENT_KILLS_STOP_AT");
 
 	if (sig == 0)
 		return;
@@ -98,6 +100,16 @@ void sending(pid_t pid, int sig) noexcept
 		stop(pid);
 }
 
+// The client stops itself once the signal asked for has gone out.
+int sent_it(int result, int sig) noexcept
+{
+	static const size_t self_after = signal_number("CLIENT_KILLS_STOP_SELF_AFTER");
+
+	if (sig != 0 && count == self_after)
+		raise(SIGSTOP);
+	return result;
+}
+
 } // namespace
 
 extern "C" int kill(pid_t pid, int sig)
@@ -105,7 +117,7 @@ extern "C" int kill(pid_t pid, int sig)
 	static const auto real = next<int (*)(pid_t, int)>("kill");
 
 	sending(pid, sig);
-	return real(pid, sig);
+	return sent_it(real(pid, sig), sig);
 }
 
 extern "C" int pidfd_send_signal(int pidfd, int sig, siginfo_t *info, unsigned flags)
@@ -114,7 +126,7 @@ extern "C" int pidfd_send_signal(int pidfd, int sig, siginfo_t *info, unsigned f
 		= next<int (*)(int, int, siginfo_t *, unsigned)>("pidfd_send_signal");
 
 	sending(pid_of(pidfd), sig);
-	return real(pidfd, sig, info, flags);
+	return sent_it(real(pidfd, sig, info, flags), sig);
 }
 
 // Runs at exit(), after main has returned.
