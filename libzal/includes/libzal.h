@@ -27,7 +27,13 @@ char *zal_strjoin(const char *s1, const char *s2);
 char *zal_strjoinfree(char *s1, char *s2);
 char *zal_concat_free(char *str1, char *str2);
 
-/* Numbers as text */
+/*
+ * Numbers as text. zal_itoa and zal_utoa cover the whole range of long and
+ * unsigned long, whatever their width. zal_atoi reads its magnitude in 64
+ * bits, and zal_convertbase_free converts in 64 bits (up to
+ * 18446744073709551615), on every target: both give the same results on
+ * 32-bit and 64-bit targets.
+ */
 char *zal_itoa(long n);
 char *zal_utoa(unsigned long n);
 int zal_atoi(const char *str);

@@ -19,6 +19,11 @@ extern "C" {
 #define ZAL_PRINTF_FORMAT
 #endif
 
+/*
+ * An 'l' makes d, i and c take a long and u, x and X an unsigned long,
+ * whatever their width on the target; s takes a const char * and p a
+ * void *, with or without 'l'.
+ */
 int zal_printf(const char *string, ...) ZAL_PRINTF_FORMAT;
 
 /*

@@ -2,9 +2,11 @@
 
 #include "libzal.h"
 
-// Past this magnitude another digit could overflow a long, so reading stops
-// there and the number counts as too large.
-static constexpr long kLastSafe = 922337203685477579L;
+// The magnitude is read into 64 bits on every target, so a text gives the
+// same int wherever long is narrower. Past this limit another digit could
+// pass INT64_MAX, so reading stops there and the number counts as too
+// large.
+static constexpr int64_t kLastSafe = (INT64_MAX - 9) / 10;
 
 static bool is_blank(char c)
 {
@@ -17,7 +19,7 @@ int zal_atoi(const char *str)
 {
 	size_t i = 0;
 	bool negative = false;
-	long magnitude = 0;
+	int64_t magnitude = 0;
 
 	while (is_blank(str[i]))
 		i++;

@@ -1,4 +1,4 @@
-#include <limits.h>
+#include <stdint.h>
 #include <stdlib.h>
 
 #include "zal_internal.h"
@@ -33,14 +33,14 @@ int zal_detail::is_nbr_valid(const char *nbr, const char *base)
 
 // Sets *error and gives up at the first digit that would pass 64 bits;
 // *error is never cleared here.
-unsigned long zal_detail::base_2_decimal(const char *nbr, const char *base, int *error)
+uint64_t zal_detail::base_2_decimal(const char *nbr, const char *base, int *error)
 {
-	unsigned long radix = zal_strlen(base);
-	unsigned long value = 0;
+	uint64_t radix = zal_strlen(base);
+	uint64_t value = 0;
 
 	for (size_t i = 0; nbr[i] != '\0'; i++) {
-		unsigned long digit = zal_strchr(base, nbr[i]) - base;
-		if (value > (ULONG_MAX - digit) / radix) {
+		uint64_t digit = zal_strchr(base, nbr[i]) - base;
+		if (value > (UINT64_MAX - digit) / radix) {
 			*error = 1;
 			return 1;
 		}
@@ -50,12 +50,12 @@ unsigned long zal_detail::base_2_decimal(const char *nbr, const char *base, int 
 }
 
 // malloc_size is 1 to reserve a leading '-', 0 otherwise.
-char *zal_detail::decimal_2_base(unsigned long decimal, const char *base, int malloc_size)
+char *zal_detail::decimal_2_base(uint64_t decimal, const char *base, int malloc_size)
 {
-	unsigned long radix = zal_strlen(base);
+	uint64_t radix = zal_strlen(base);
 	size_t digits = 1;
 
-	for (unsigned long rest = decimal / radix; rest != 0; rest /= radix)
+	for (uint64_t rest = decimal / radix; rest != 0; rest /= radix)
 		digits++;
 	size_t len = malloc_size + digits;
 	char *text = static_cast<char *>(malloc(len + 1));
@@ -82,7 +82,7 @@ char *zal_convertbase_free(char *nbr, const char *base_from, const char *base_to
 	if (!zal_detail::is_nbr_valid(digits, base_from)
 	    || !zal_detail::is_base_valid(base_to))
 		return nullptr;
-	unsigned long value = zal_detail::base_2_decimal(digits, base_from, &error);
+	uint64_t value = zal_detail::base_2_decimal(digits, base_from, &error);
 	if (error)
 		return nullptr;
 	free(nbr);

@@ -2,6 +2,7 @@
 #define ZAL_INTERNAL_H
 
 #include <stdarg.h>
+#include <stdint.h>
 
 #include "libzal.h"
 
@@ -16,11 +17,16 @@
  */
 namespace zal_detail {
 
-/* Building blocks of zal_convertbase_free */
+/*
+ * Building blocks of zal_convertbase_free. Numbers are read and written in
+ * 64 bits on every target, whatever the width of long, so a conversion
+ * gives the same text everywhere; uint64_t is unsigned long on 64-bit
+ * Linux.
+ */
 int is_base_valid(const char *base);
 int is_nbr_valid(const char *nbr, const char *base);
-unsigned long base_2_decimal(const char *nbr, const char *base, int *error);
-char *decimal_2_base(unsigned long decimal, const char *base, int malloc_size);
+uint64_t base_2_decimal(const char *nbr, const char *base, int *error);
+char *decimal_2_base(uint64_t decimal, const char *base, int malloc_size);
 
 /* Scanner */
 char *next_word(const char **string);
@@ -32,6 +38,7 @@ char *specifier(char *s);
 char *convert_with_flags(char *s, va_list *ap, char *type, int *size);
 char *conv_i(char c, long i);
 char *conv_u(char c, unsigned long i);
+char *conv_s(const char *text);
 
 /* Flag stage */
 char *precision_int(char *print, int precision);

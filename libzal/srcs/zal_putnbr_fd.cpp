@@ -1,9 +1,13 @@
+#include <stdint.h>
+
 #include "libzal.h"
 
+// Widened to 64 bits, where the magnitude of the most negative int fits
+// whatever the width of long.
 void zal_putnbr_fd(int n, int fd)
 {
-	long magnitude = n;
-	long power = 1;
+	int64_t magnitude = n;
+	int64_t power = 1;
 
 	if (magnitude < 0) {
 		zal_putchar_fd('-', fd);

@@ -1,3 +1,5 @@
+#include <stdint.h>
+
 #include "libzal.h"
 
 // A base for output: two digits at least, none repeated, and no sign.
@@ -18,13 +20,15 @@ static int check(const char *base)
 	return 1;
 }
 
+// Widened to 64 bits, where the magnitude of the most negative int, and so
+// the power of the radix that leads it, fit whatever the width of long.
 void zal_putnbrbase(int nbr, const char *base)
 {
 	if (!check(base))
 		return;
-	long radix = static_cast<long>(zal_strlen(base));
-	long magnitude = nbr;
-	long power = 1;
+	int64_t radix = static_cast<int64_t>(zal_strlen(base));
+	int64_t magnitude = nbr;
+	int64_t power = 1;
 
 	if (magnitude < 0) {
 		zal_putchar('-');

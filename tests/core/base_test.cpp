@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <cstdint>
 #include <string>
 
 #include "core_support.h"
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Numbers, IsNbrValid, ::testing::Values(
 struct ReadCase {
 	const char *nbr;
 	const char *base;
-	unsigned long value;
+	uint64_t value;
 	int error;
 };
 
@@ -147,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Values, Base2Decimal, ::testing::Values(
 	ReadCase{"ff", kHex, 255, 0},
 	ReadCase{"ba", "ab", 2, 0},
 	ReadCase{"0000000000000000000000000000007", kDec, 7, 0},
-	ReadCase{"18446744073709551615", kDec, ULONG_MAX, 0},
-	ReadCase{"ffffffffffffffff", kHex, ULONG_MAX, 0}));
+	ReadCase{"18446744073709551615", kDec, UINT64_MAX, 0},
+	ReadCase{"ffffffffffffffff", kHex, UINT64_MAX, 0}));
 
 // An overflow gives 1 with the flag set, at whichever digit passes 64 bits.
 INSTANTIATE_TEST_SUITE_P(PastSixtyFourBits, Base2Decimal, ::testing::Values(
@@ -163,7 +163,7 @@ TEST(Base2DecimalBinary, SixtyFourDigitsFitAndSixtyFiveDoNot)
 	const std::string ones(64, '1');
 	int error = 0;
 
-	EXPECT_EQ(base_2_decimal(ones.c_str(), kBin, &error), ULONG_MAX);
+	EXPECT_EQ(base_2_decimal(ones.c_str(), kBin, &error), UINT64_MAX);
 	EXPECT_EQ(error, 0);
 	EXPECT_EQ(base_2_decimal(("1" + std::string(64, '0')).c_str(), kBin, &error), 1UL);
 	EXPECT_EQ(error, 1);
@@ -178,7 +178,7 @@ TEST(Base2DecimalFlag, IsNeverCleared)
 }
 
 struct WriteCase {
-	unsigned long decimal;
+	uint64_t decimal;
 	const char *base;
 	int malloc_size;
 	const char *text;
@@ -209,14 +209,14 @@ INSTANTIATE_TEST_SUITE_P(Values, Decimal2Base, ::testing::Values(
 	WriteCase{255, kBin, 1, "-11111111"},
 	WriteCase{256, kHex, 0, "100"},
 	WriteCase{35, "0123456789abcdefghijklmnopqrstuvwxyz", 0, "z"},
-	WriteCase{ULONG_MAX, kHexUpper, 0, "FFFFFFFFFFFFFFFF"},
-	WriteCase{ULONG_MAX, kDec, 1, "-18446744073709551615"}));
+	WriteCase{UINT64_MAX, kHexUpper, 0, "FFFFFFFFFFFFFFFF"},
+	WriteCase{UINT64_MAX, kDec, 1, "-18446744073709551615"}));
 
 // The 64 ones of the largest value are built here: a table entry can only
 // point at a literal.
 TEST(Decimal2BaseLong, LargestValueInBaseTwo)
 {
-	Owned text(decimal_2_base(ULONG_MAX, kBin, 0));
+	Owned text(decimal_2_base(UINT64_MAX, kBin, 0));
 
 	ASSERT_NE(text, nullptr);
 	EXPECT_EQ(std::string(text.get()), std::string(64, '1'));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 
 #include "core_support.h"
 #include "libzal.h"
@@ -84,8 +85,15 @@ INSTANTIATE_TEST_SUITE_P(Limit, Atoi, ::testing::Values(
 
 struct ItoaCase {
 	long n;
-	const char *text;
+	std::string text;
 };
+
+// A row near a limit of long or unsigned long, whose digits depend on
+// their width: the text is the one the C++ library writes.
+template <class Case> Case near_limit(decltype(Case::n) n)
+{
+	return {n, std::to_string(n)};
+}
 
 void PrintTo(const ItoaCase &t, std::ostream *os)
 {
@@ -99,7 +107,7 @@ TEST_P(Itoa, GivesDecimalForm)
 	Owned text(zal_itoa(GetParam().n));
 
 	ASSERT_NE(text, nullptr);
-	EXPECT_STREQ(text.get(), GetParam().text);
+	EXPECT_EQ(text.get(), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Itoa, ::testing::Values(
@@ -112,13 +120,13 @@ INSTANTIATE_TEST_SUITE_P(Values, Itoa, ::testing::Values(
 	ItoaCase{-10, "-10"},
 	ItoaCase{100, "100"},
 	ItoaCase{INT_MIN, "-2147483648"},
-	ItoaCase{LONG_MAX, "9223372036854775807"},
-	ItoaCase{LONG_MIN + 1, "-9223372036854775807"},
-	ItoaCase{LONG_MIN, "-9223372036854775808"}));
+	near_limit<ItoaCase>(LONG_MAX),
+	near_limit<ItoaCase>(LONG_MIN + 1),
+	near_limit<ItoaCase>(LONG_MIN)));
 
 struct UtoaCase {
 	unsigned long n;
-	const char *text;
+	std::string text;
 };
 
 void PrintTo(const UtoaCase &t, std::ostream *os)
@@ -133,14 +141,15 @@ TEST_P(Utoa, GivesDecimalDigits)
 	Owned text(zal_utoa(GetParam().n));
 
 	ASSERT_NE(text, nullptr);
-	EXPECT_STREQ(text.get(), GetParam().text);
+	EXPECT_EQ(text.get(), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Utoa, ::testing::Values(
 	UtoaCase{0, "0"},
 	UtoaCase{1, "1"},
 	UtoaCase{10, "10"},
-	UtoaCase{4294967296UL, "4294967296"},
-	UtoaCase{9223372036854775808UL, "9223372036854775808"},
-	UtoaCase{ULONG_MAX - 1, "18446744073709551614"},
-	UtoaCase{ULONG_MAX, "18446744073709551615"}));
+	// Past 32 bits where long has 64; where it has 32, the sum wraps to 0.
+	near_limit<UtoaCase>(UINT_MAX + 1UL),
+	near_limit<UtoaCase>(ULONG_MAX / 2 + 1),
+	near_limit<UtoaCase>(ULONG_MAX - 1),
+	near_limit<UtoaCase>(ULONG_MAX)));

@@ -88,4 +88,5 @@ INSTANTIATE_TEST_SUITE_P(Printf, AllocationFailure, ::testing::Values(
 	calls("% .3d", {" 007"}, 7),
 	calls("%010p", {"0000000xff"}, printf_test::address(255)),
 	calls("%-5c", {"\0    "s}, 0),
-	calls("%lX%s", {"FFFFFFFFFFFFFFFF", "(null)"}, ULONG_MAX, printf_test::null_text)));
+	calls("%lX%s", {std::string(printf_test::kLongHexDigits, 'F'), "(null)"}, ULONG_MAX,
+	      printf_test::null_text)));

@@ -5,6 +5,8 @@
 // give back. The arguments are captured with their own types, so a row
 // passes an int, a long or a pointer exactly as a caller would.
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -44,7 +46,7 @@ inline std::string shown(const char *text)
 }
 inline std::string shown(void *pointer)
 {
-	return "(void *)" + std::to_string(reinterpret_cast<unsigned long>(pointer));
+	return "(void *)" + std::to_string(reinterpret_cast<uintptr_t>(pointer));
 }
 inline std::string shown(char c)
 {
@@ -92,6 +94,11 @@ inline void PrintTo(const Case &c, std::ostream *os)
 {
 	*os << c.label;
 }
+
+// The hexadecimal digits of an unsigned long, or of a pointer, which has
+// its width on Linux: the texts of the l conversions and %p at their
+// limits depend on the target.
+constexpr size_t kLongHexDigits = 2 * sizeof(unsigned long);
 
 // Arguments typed as a caller passes them to %s and %p.
 constexpr const char *null_text = nullptr;

@@ -11,6 +11,7 @@ using namespace std::string_literals;
 using printf_test::address;
 using printf_test::Case;
 using printf_test::fails;
+using printf_test::kLongHexDigits;
 using printf_test::null_pointer;
 using printf_test::null_text;
 using printf_test::writes;
@@ -88,25 +89,27 @@ INSTANTIATE_TEST_SUITE_P(Letters, Printf, ::testing::Values(
 	writes("%i", "-2147483648", INT_MIN),
 	writes("%d", "2147483647", INT_MAX),
 	writes("%ld", "-5", -5L),
-	writes("%ld", "-9223372036854775808", LONG_MIN),
-	writes("%li", "9223372036854775807", LONG_MAX),
+	writes("%ld", std::to_string(LONG_MIN), LONG_MIN),
+	writes("%li", std::to_string(LONG_MAX), LONG_MAX),
 	writes("%lld", "5", 5L),
 	writes("%hd", "70000", 70000),
 	writes("%hhd", "300", 300),
 	writes("%u", "4294967295", -1),
 	writes("%hu", "4294967295", -1),
 	writes("%u", "0", 0u),
-	writes("%lu", "18446744073709551615", ULONG_MAX),
+	writes("%lu", std::to_string(ULONG_MAX), ULONG_MAX),
 	writes("%x", "ff", 255u),
 	writes("%X", "FF", 255u),
 	writes("%x", "ffffffff", -1),
 	writes("%x", "0", 0u),
-	writes("%lx", "ffffffffffffffff", -1L),
-	writes("%lX", "ABCDEF0123", 0xABCDEF0123UL),
+	writes("%lx", std::string(kLongHexDigits, 'f'), -1L),
+	// The letters in the top 32 bits of an unsigned long, whatever its width.
+	writes("%lX", "ABCDEF01" + std::string(kLongHexDigits - 8, '0'),
+	       0xABCDEF01UL << (kLongHexDigits - 8) * 4),
 	writes("%hhx", "12c", 300u),
 	writes("%p", "0x0", null_pointer),
 	writes("%p", "0xff", address(255)),
-	writes("%p", "0x7fffffffffffffff", address(LONG_MAX)),
+	writes("%p", "0x7" + std::string(kLongHexDigits - 1, 'f'), address(LONG_MAX)),
 	writes("%lp", "0xff", address(255)),
 	writes("%hp", "0xff", address(255)),
 	writes("%d|%s|%c|%x|%lu|%p", "1|two|3|4|5|0x6", 1, "two", '3', 4u, 5UL, address(6))));

@@ -1,16 +1,18 @@
 #include <limits.h>
+#include <stdint.h>
 #include <stdlib.h>
 
 #include "zal_internal.h"
 
 // Widths and precisions are kept below INT_MAX, so that a text of that
 // many bytes and its terminator stay countable by an int. The digits are
-// read here before zal_atoi, which would wrap them: a field whose digits
-// amount to INT_MAX or more, whatever its sign ('*' with INT_MIN
-// included), makes the step fail and the call return -1.
+// read here before zal_atoi, which would wrap them, in 64 bits, where the
+// digit that passes INT_MAX still fits: a field whose digits amount to
+// INT_MAX or more, whatever its sign ('*' with INT_MIN included), makes
+// the step fail and the call return -1.
 static bool in_range(const char *field)
 {
-	long value = 0;
+	int64_t value = 0;
 
 	if (*field == '-')
 		field++;
