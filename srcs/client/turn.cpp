@@ -37,29 +37,38 @@ static bool try_lock(int fd)
 }
 
 // The server's turn file among its open descriptors, as the kernel names
-// an unnamed file: "/memfd:<name> (deleted)".
+// an unnamed file: "/memfd:<name> (deleted)". The folder may be listed
+// where its links may not be read (a client in a user namespace of its
+// own): that is no receiver without a turn file.
 bool turn_path(int proc_pid, std::string *path)
 {
 	const std::string dir = proc_entry(proc_pid, "fd/");
 	const std::string turn_file = std::string("/memfd:") + TURN_FILE_NAME
 	                              + " (deleted)";
 	DIR *fds = opendir(dir.c_str());
-	if (fds == nullptr) {
-		*path = proc_entry(proc_pid, "fd");
+	int unreadable = 0;
+
+	*path = proc_entry(proc_pid, "fd");
+	if (fds == nullptr)
 		return false;
-	}
-	*path = proc_entry(proc_pid, "environ");
 	for (dirent *entry; (entry = readdir(fds)) != nullptr;) {
 		char target[64];
 		ssize_t got = readlink((dir + entry->d_name).c_str(), target,
 		                       sizeof target);
+		if (got == -1 && errno != ENOENT && errno != EINVAL)
+			unreadable = errno;
 		if (got > 0
 		    && std::string_view(target, static_cast<size_t>(got)) == turn_file) {
 			*path = dir + entry->d_name;
-			break;
+			closedir(fds);
+			return true;
 		}
 	}
 	closedir(fds);
+	errno = unreadable;
+	if (unreadable != 0)
+		return false;
+	*path = proc_entry(proc_pid, "environ");
 	return true;
 }
 
