@@ -38,8 +38,9 @@ inline constexpr uint64_t USER_SIGNALS
 [[nodiscard]] bool proc_is_own(void);
 
 // The pid by which /proc names the process of the pidfd `handle`, whatever
-// pid namespace /proc belongs to: 0 when /proc does not show it, -1 with
-// errno set when that cannot be read or it has ended.
+// pid namespace /proc belongs to: 0 with errno EREMOTE when /proc does not
+// show it, -1 with errno set when that cannot be read or it has ended
+// (ESRCH).
 [[nodiscard]] int proc_pid_of(int handle);
 
 // Whether process `pid` is in this process's pid namespace; false too when

@@ -87,7 +87,8 @@ typedef struct s_server_link {
 
 // Checks, without sending anything, that `pid` is a process this client may
 // signal and that it catches both signals, takes a handle on it and opens
-// its record. LINK_OK or LINK_UNWATCHED leave the link open. The record is
+// its record. LINK_OK or LINK_UNWATCHED leave the link open, until
+// link_close(); any other result closes it. The record is
 // found through the handle, as /proc names that process, whatever pid
 // namespace /proc belongs to; without a handle, a /proc of another pid
 // namespace shows other processes than kill() reaches: its record is not

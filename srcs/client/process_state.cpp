@@ -126,6 +126,8 @@ int proc_pid_of(int handle)
 		errno = pid.empty() ? EINVAL : ESRCH;
 		return -1;
 	}
+	if (pid == "0")
+		errno = EREMOTE;
 	return static_cast<int>(strtol(std::string(pid).c_str(), nullptr, 10));
 }
 

@@ -11,8 +11,6 @@ extern "C" {
 #include <sys/pidfd.h>
 }
 
-#include <algorithm>
-
 #include "process_state.h"
 #include "tarnel.h"
 
@@ -58,15 +56,14 @@ static void sleep_until(int64_t at)
 
 // Sleeps until `at`; a long sleep looks at the server in steps, and ends
 // early with LINK_ENDED once it has ended. A process handle wakes the
-// wait at the server's end itself.
+// wait at the server's end itself; the last step is slept to the
+// microsecond.
 static t_link_result nap_until(const t_server_link *link, int64_t at)
 {
 	for (int64_t now; (now = monotonic_ns()) < at - kWatchedStepNs;) {
 		if (link->handle != -1) {
 			struct pollfd ended = {link->handle, POLLIN, 0};
-			int ms = static_cast<int>((at - now) / 1'000'000);
-			if (poll(&ended, 1, ms) == 1)
-				return LINK_ENDED;
+			(void)poll(&ended, 1, static_cast<int>((at - kWatchedStepNs - now) / 1'000'000 + 1));
 		} else {
 			sleep_until(now + kWatchedStepNs);
 		}
@@ -86,6 +83,18 @@ static t_link_result unwatch(t_server_link *link, t_link_result result)
 	link->record = -1;
 	errno = saved;
 	return result;
+}
+
+// Closes the link; the result and errno stay.
+static t_link_result closed(t_server_link *link, t_link_result result)
+{
+	int saved = errno;
+
+	if (link->handle != -1)
+		close(link->handle);
+	link->handle = -1;
+	errno = saved;
+	return unwatch(link, result);
 }
 
 static t_link_result lost(void)
@@ -165,13 +174,15 @@ t_link_result link_open(t_server_link *link, int pid)
 	    && errno != EINVAL)
 		return LINK_CANNOT_SIGNAL;
 	if (signal_server(link, 0) == -1)
-		return LINK_CANNOT_SIGNAL;
+		return closed(link, LINK_CANNOT_SIGNAL);
 	link->proc_pid = link->handle != -1 ? proc_pid_of(link->handle)
 	                 : proc_is_own()    ? pid
 	                                    : 0;
+	if (link->proc_pid == -1 && errno == ESRCH)
+		return closed(link, LINK_ENDED);
 	if (link->proc_pid <= 0) {
-		errno = link->proc_pid == 0 ? EREMOTE : ESRCH;
-		return link->proc_pid == 0 ? LINK_UNWATCHED : LINK_ENDED;
+		link->proc_pid = 0;
+		return LINK_UNWATCHED;
 	}
 	link->record = open(proc_entry(link->proc_pid, "status").c_str(),
 	                    O_RDONLY | O_CLOEXEC);
@@ -179,9 +190,9 @@ t_link_result link_open(t_server_link *link, int pid)
 	if (link->record == -1 || !read_process_state(link->record, &state))
 		return unwatch(link, LINK_UNWATCHED);
 	if (has_ended(&state) || server_ended(link))
-		return unwatch(link, LINK_ENDED);
+		return closed(link, LINK_ENDED);
 	if ((state.caught & USER_SIGNALS) != USER_SIGNALS)
-		return unwatch(link, LINK_NOT_A_SERVER);
+		return closed(link, LINK_NOT_A_SERVER);
 	link->outsider = !in_own_pid_namespace(link->proc_pid);
 	return LINK_OK;
 }
@@ -242,10 +253,5 @@ t_link_result link_send(t_server_link *link, int signum)
 
 t_link_result link_close(t_server_link *link)
 {
-	t_link_result taken = wait_to_signal(link, true);
-
-	if (link->handle != -1)
-		close(link->handle);
-	link->handle = -1;
-	return unwatch(link, taken);
+	return closed(link, wait_to_signal(link, true));
 }

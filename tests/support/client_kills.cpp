@@ -28,21 +28,30 @@ template <typename F> F next(const char *name) noexcept
 	return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+// Reads the start of the file `path`, made from `format` and `n`, into
+// `text` as a string; false when it cannot be read.
+bool read_text(const char *format, int n, char (&text)[512]) noexcept
+{
+	char path[64];
+	snprintf(path, sizeof path, format, n);
+	int fd = open(path, O_RDONLY | O_CLOEXEC);
+	if (fd == -1)
+		return false;
+	ssize_t got = read(fd, text, sizeof text - 1);
+	close(fd);
+	if (got <= 0)
+		return false;
+	text[got] = '\0';
+	return true;
+}
+
 // The letter of the State field in /proc/<pid>/stat, after the name in
 // parentheses; 0 once the process is gone.
 char state_of(pid_t pid) noexcept
 {
-	char path[64];
 	char stat[512];
-	snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-	int fd = open(path, O_RDONLY | O_CLOEXEC);
-	if (fd == -1)
+	if (!read_text("/proc/%d/stat", static_cast<int>(pid), stat))
 		return 0;
-	ssize_t got = read(fd, stat, sizeof stat - 1);
-	close(fd);
-	if (got <= 0)
-		return 0;
-	stat[got] = '\0';
 	const char *end = nullptr;
 	for (const char *at = stat; *at != '\0'; at++)
 		if (*at == ')')
@@ -64,17 +73,9 @@ void stop(pid_t pid) noexcept
 // The pid that /proc names the process of `pidfd` by.
 pid_t pid_of(int pidfd) noexcept
 {
-	char path[64];
 	char info[512];
-	snprintf(path, sizeof path, "/proc/self/fdinfo/%d", pidfd);
-	int fd = open(path, O_RDONLY | O_CLOEXEC);
-	if (fd == -1)
+	if (!read_text("/proc/self/fdinfo/%d", pidfd, info))
 		return 0;
-	ssize_t got = read(fd, info, sizeof info - 1);
-	close(fd);
-	if (got <= 0)
-		return 0;
-	info[got] = '\0';
 	const char *line = strstr(info, "\nPid:");
 	return line != nullptr ? static_cast<pid_t>(atoi(line + 5)) : 0;
 }
