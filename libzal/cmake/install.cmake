@@ -55,9 +55,20 @@ function(zal_install_library libdir component)
   set(zal_cmake_dir ${libdir}/cmake/zal)
   get_target_property(zal_binary_dir zal BINARY_DIR)
   set(generated ${zal_binary_dir}/${component})
+  # The include directory is the target's own INSTALL_INTERFACE already.
   install(TARGETS zal EXPORT zal_${component}
-    ARCHIVE DESTINATION ${libdir} COMPONENT ${component} ${ARGN}
-    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    ARCHIVE DESTINATION ${libdir} COMPONENT ${component} ${ARGN})
+  # Installed stripped (cmake --install --strip, and every package), the
+  # library keeps its symbols and loses its debug sections, which name the
+  # build's paths and would make the package differ with them.
+  set(installed ${libdir}/$<TARGET_FILE_NAME:zal>)
+  if(NOT IS_ABSOLUTE ${libdir})
+    set(installed \${CMAKE_INSTALL_PREFIX}/${installed})
+  endif()
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --enable-deterministic-archives
+        \"\$ENV{DESTDIR}${installed}\" COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT ${component} ${ARGN})
   install(EXPORT zal_${component} NAMESPACE zal:: FILE zalTargets.cmake
     DESTINATION ${zal_cmake_dir} COMPONENT ${component} ${ARGN})
 
