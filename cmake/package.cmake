@@ -14,6 +14,7 @@ set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_generator.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/member_modes.cmake)
 set(CPACK_COMPONENTS_ALL programs documents headers library)
 # The same modes whatever the umask of the one who packages.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
