@@ -4,8 +4,10 @@
 #         "-DMAINTAINER=Name <address>" -P changelog.cmake
 # A release is a heading "## VERSION — YYYY-MM-DD" and what follows it; its
 # lines keep their layout, two spaces in, and its bullets become "*".
+# What is not released yet, under "## Unreleased", stays out.
 file(READ ${IN} text)
-string(FIND "${text}" "\n## " first)
+string(REGEX MATCH "\n## [0-9]" first "${text}")
+string(FIND "${text}" "${first}" first)
 string(SUBSTRING "${text}" ${first} -1 text)
 set(entries "")
 while(text MATCHES "^\n## ([^ \n]+) [^0-9\n]*([0-9]+-[0-9]+-[0-9]+)\n")
