@@ -4,7 +4,8 @@
 # changelog Debian asks for, the library under lib/<triplet> whatever prefix
 # the build was configured with. cpack -G TGZ makes one tarball of what
 # `cmake --install` installs. `cpack --config CPackSourceConfig.cmake` makes
-# the source tarball: what git tracks (cpack_generator.cmake).
+# the source tarball, tarnel-VERSION.tar.gz and its .sha256: what git
+# tracks at HEAD (cpack_generator.cmake).
 set(CPACK_PACKAGE_NAME tarnel)
 set(CPACK_PACKAGE_VENDOR "The tarnel developers")
 set(CPACK_PACKAGE_CONTACT "The tarnel developers <maintainers@tarnel.invalid>"
@@ -14,9 +15,10 @@ set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_generator.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/member_modes.cmake)
 set(CPACK_COMPONENTS_ALL programs documents headers library)
-# The same modes whatever the umask of the one who packages.
+# The same modes whatever the umask of the one who packages: those of the
+# directories, and those of the members of each .deb (member_modes.cmake).
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/member_modes.cmake)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
