@@ -209,6 +209,11 @@ Started::~Started()
 		close(err_);
 }
 
+std::string Started::out_so_far() const
+{
+	return contents(out_);
+}
+
 std::string Started::err_so_far() const
 {
 	return contents(err_);

@@ -87,7 +87,8 @@ public:
 	// reported with status -1.
 	Ended finish(seconds limit = kLimit);
 	[[nodiscard]] pid_t pid() const { return pid_; }
-	// What it has written to its standard error so far.
+	// What it has written to its standard output, and error, so far.
+	[[nodiscard]] std::string out_so_far() const;
 	[[nodiscard]] std::string err_so_far() const;
 	// The processor time it used, user and system, once finish() has
 	// seen it end.
