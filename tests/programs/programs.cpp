@@ -710,6 +710,12 @@ std::string client_says(const std::string &text)
 	       + "\n";
 }
 
+std::string waiting_notice(pid_t server)
+{
+	return client_says("waiting for another client sending to process "
+	                   + std::to_string(server));
+}
+
 bool eventually(const std::function<bool()> &met, seconds limit)
 {
 	auto deadline = std::chrono::steady_clock::now() + limit;

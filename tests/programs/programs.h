@@ -313,6 +313,9 @@ Launch preloaded(const std::string &library, std::vector<std::string> env);
 // The line "<name>: <text>" that the client, started as CLIENT_PATH, writes
 // on its standard error.
 std::string client_says(const std::string &text);
+// The line the client writes once it has waited a second for the turn of
+// `server`.
+std::string waiting_notice(pid_t server);
 
 // Whether `met` comes to hold within the limit; it is asked every few
 // milliseconds.

@@ -42,8 +42,7 @@ TEST_F(TurnTiming, WaitingClientTakesAFreedTurnAfterItsFirstSecondWithinALook)
 {
 	constexpr int kRounds = 5;
 	constexpr milliseconds kBound{200};
-	const std::string said = client_says("waiting for another client sending to process "
-	                                     + std::to_string(server->pid()));
+	const std::string said = waiting_notice(server->pid());
 	std::string sent;
 	std::vector<milliseconds> took;
 	for (int round = 0; round < kRounds; round++) {
