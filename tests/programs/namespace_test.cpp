@@ -6,6 +6,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 using namespace programs;
 
 namespace {
@@ -64,6 +68,61 @@ TEST_F(ServerInOwnPidNamespace, OutsideSenderKilledMidCharacterCostsOnlyThatChar
 	killed.reset();
 	// The first client starts the moment the killed sender is gone.
 	EXPECT_TRUE(outside_clients_send({"Second text whole", "third", "and the fourth"}));
+}
+
+// What a client stopped mid-text had echoed: each bit digit is echoed
+// just before its signal goes out. Its text has no newline.
+struct Echoed {
+	size_t begun = 0;  // characters, the last one among them
+	size_t digits = 0; // bit digits of the last one
+};
+
+Echoed echoed(const std::string &out)
+{
+	size_t last_line = out.rfind('\n');
+	if (last_line == std::string::npos)
+		return {};
+	return {static_cast<size_t>(std::count(out.begin(), out.end(), '\n')),
+	        out.size() - last_line - 1};
+}
+
+// An outside client waits its turn behind another, which is killed partway
+// through a character after the waiting one has waited longer than its own
+// wait before the first signal. The killed client's bits came from 0 just
+// before, as the waiting client's will: had the waiting client counted its
+// wait for the turn as that wait, its bits would join the half character
+// and its text would arrive shifted.
+TEST_F(ServerInOwnPidNamespace, ClientWaitingBehindOneKilledMidCharacterArrivesWhole)
+{
+	const std::string long_text = printable_text(6000, 56);
+	const std::string text = printable_text(40, 57);
+	std::unique_ptr<Started> holder = start_client(long_text);
+	ASSERT_TRUE(server->wait_until([](std::string_view out) { return !out.empty(); }));
+	std::unique_ptr<Started> client = start_client(text);
+	ASSERT_TRUE(eventually([&] { return has_turn_open(client->pid()); }));
+	auto waits_from = std::chrono::steady_clock::now();
+	ASSERT_TRUE(eventually([&] { return client->err_so_far() == waiting_notice(server->pid()); }));
+	// Longer than the 1.5 s an outside client waits before its first signal.
+	std::this_thread::sleep_until(waits_from + std::chrono::seconds(2));
+	// Between two of its signals at most one digit is echoed and not sent:
+	// with two to six echoed, one bit of the character at least is out and
+	// one at least is not.
+	Echoed at;
+	ASSERT_TRUE(eventually([&] {
+		kill(holder->pid(), SIGSTOP);
+		if (!eventually([&] { return stopped_with_pending(holder->pid(), 0); }))
+			return false;
+		at = echoed(holder->out_so_far());
+		if (at.digits >= 2 && at.digits <= 6)
+			return true;
+		kill(holder->pid(), SIGCONT);
+		return false;
+	}));
+	holder.reset();
+	Ended run = client->finish();
+	EXPECT_EQ(run.status, 0) << run.err;
+	const std::string lines = server_lines("", long_text.substr(0, at.begun - 1) + text);
+	EXPECT_TRUE(server->wait_for(lines)) << same_bytes(server->output(), lines).message();
 }
 
 struct Ending {

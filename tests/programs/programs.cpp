@@ -209,6 +209,11 @@ Started::~Started()
 		close(err_);
 }
 
+std::string Started::out_so_far() const
+{
+	return contents(out_);
+}
+
 std::string Started::err_so_far() const
 {
 	return contents(err_);
@@ -705,6 +710,12 @@ std::string client_says(const std::string &text)
 {
 	return std::filesystem::path(CLIENT_PATH).filename().string() + ": " + text
 	       + "\n";
+}
+
+std::string waiting_notice(pid_t server)
+{
+	return client_says("waiting for another client sending to process "
+	                   + std::to_string(server));
 }
 
 bool eventually(const std::function<bool()> &met, seconds limit)

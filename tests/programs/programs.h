@@ -89,7 +89,8 @@ public:
 	// reported with status -1.
 	Ended finish(seconds limit = kLimit);
 	[[nodiscard]] pid_t pid() const { return pid_; }
-	// What it has written to its standard error so far.
+	// What it has written to its standard output, and error, so far.
+	[[nodiscard]] std::string out_so_far() const;
 	[[nodiscard]] std::string err_so_far() const;
 	// The processor time it used, user and system, once finish() has
 	// seen it end.
@@ -314,6 +315,9 @@ Launch preloaded(const std::string &library, std::vector<std::string> env);
 // The line "<name>: <text>" that the client, started as CLIENT_PATH, writes
 // on its standard error.
 std::string client_says(const std::string &text);
+// The line the client writes once it has waited a second for the turn of
+// `server`.
+std::string waiting_notice(pid_t server);
 
 // Whether `met` comes to hold within the limit; it is asked every few
 // milliseconds.
