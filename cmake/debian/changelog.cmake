@@ -3,10 +3,10 @@
 #   cmake -DIN=CHANGELOG.md -DOUT=changelog -DSOURCE=tarnel
 #         "-DMAINTAINER=Name <address>" -P changelog.cmake
 # A release is a heading "## VERSION — YYYY-MM-DD" and what follows it; its
-# lines keep their layout, two spaces in, and its bullets become "*".
+# lines keep their layout, two spaces in, and its bullets become "*". What
+# comes before the newest release, an "Unreleased" section, is in no package.
 file(READ ${IN} text)
-string(FIND "${text}" "\n## " first)
-string(SUBSTRING "${text}" ${first} -1 text)
+string(REGEX MATCH "\n## [0-9].*" text "${text}")
 set(entries "")
 while(text MATCHES "^\n## ([^ \n]+) [^0-9\n]*([0-9]+-[0-9]+-[0-9]+)\n")
   set(version ${CMAKE_MATCH_1})
