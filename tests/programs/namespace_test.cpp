@@ -4,7 +4,11 @@
 
 #include "programs.h"
 
+#include "process_state.h"
+
 #include <signal.h>
+
+#include <fstream>
 
 using namespace programs;
 
@@ -13,6 +17,17 @@ namespace {
 // A signal that the server takes, or ignores, is over in microseconds; the
 // limit only leaves room for a loaded machine.
 constexpr seconds kPromptly{5};
+
+// A number of the record of process `pid`, or -1.
+long status_field(pid_t pid, std::string_view field)
+{
+	std::ifstream status(proc_entry(pid, "status"));
+	std::string line;
+	while (std::getline(status, line))
+		if (line.starts_with(field))
+			return std::stol(line.substr(field.size()));
+	return -1;
+}
 
 class ServerInOwnPidNamespace : public ServerTest {
 protected:
@@ -64,6 +79,34 @@ TEST_F(ServerInOwnPidNamespace, OutsideSenderKilledMidCharacterCostsOnlyThatChar
 	killed.reset();
 	// The first client starts the moment the killed sender is gone.
 	EXPECT_TRUE(outside_clients_send({"Second text whole", "third", "and the fourth"}));
+}
+
+// The sweep runs on its own schedule, also while the server's main loop
+// waits in a write: otherwise the next outside client's bits would join the
+// killed sender's, and every character of its text would come out shifted.
+TEST_F(ServerInOwnPidNamespace, OutsideSenderKilledMidCharacterIsDroppedWhileTheServerIsBehind)
+{
+	server->hold_output();
+	const std::string before = printable_text(200, 56);
+	EXPECT_EQ(start_client(before)->finish().status, 0);
+	ASSERT_TRUE(server->wait_output_full());
+	auto killed = std::make_unique<StalledSender>(server->pid(), std::vector<int>{1, 0, 1},
+	                                              std::vector<int>{});
+	ASSERT_TRUE(killed->stalled());
+	killed.reset();
+	// Held in write(), the server goes to sleep again after each signal it
+	// wakes for, and nothing but its own timer signals it now: twenty
+	// sleeps are two seconds of ticks, twice the quiet time.
+	const long slept = status_field(server->pid(), "voluntary_ctxt_switches:");
+	EXPECT_TRUE(eventually([&] {
+		return status_field(server->pid(), "voluntary_ctxt_switches:") - slept >= 20;
+	})) << "the server did not wake while its output was full";
+	const std::string text = "arrives whole";
+	EXPECT_EQ(start_client(text)->finish().status, 0);
+	server->release_output();
+	const std::string lines = server_lines("", before + text);
+	(void)server->wait_for(lines);
+	EXPECT_TRUE(same_bytes(server->output(), lines));
 }
 
 struct Ending {
