@@ -34,4 +34,10 @@ void take_timer(t_handler tick, int64_t interval_ns);
 // the signal, as under nohup, keeps ignoring it.
 void take_ending_signals(void);
 
+// Has the kernel reap every child of the process as it ends, and reaps
+// those that had ended already. For the first process of a pid namespace,
+// which adopts every orphan there: what it does not reap stays a zombie
+// until the namespace ends.
+void reap_every_child(void);
+
 #endif

@@ -80,9 +80,11 @@ int main(void)
 	take_timer(sweep_handler, kSweepIntervalNs);
 	// The first process of a pid namespace gets no default action for a
 	// signal it does not catch: without this, nothing but SIGKILL would
-	// end it.
-	if (getpid() == 1)
+	// end it. It is also the parent of every orphan there.
+	if (getpid() == 1) {
 		take_ending_signals();
+		reap_every_child();
+	}
 	zal_putnbrendl(getpid());
 	init_message();
 	for (;;)

@@ -1,6 +1,7 @@
 #include "user_signals.h"
 
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <initializer_list>
@@ -66,3 +67,16 @@ void take_ending_signals(void)
 	}
 }
 
+// Ignoring SIGCHLD has the kernel reap each child as it ends, adopted
+// orphans and zombies handed over with them included; a child that had
+// ended before stays a zombie until waited for.
+void reap_every_child(void)
+{
+	struct sigaction action = {};
+
+	action.sa_handler = SIG_IGN;
+	action.sa_flags = SA_NOCLDWAIT;
+	sigaction(SIGCHLD, &action, nullptr);
+	while (waitpid(-1, nullptr, WNOHANG) > 0)
+		;
+}

@@ -6,8 +6,12 @@
 
 #include "process_state.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 using namespace programs;
@@ -53,6 +57,20 @@ protected:
 		if (server->wait_for(server_lines("", all)))
 			return ::testing::AssertionSuccess();
 		return same_bytes(server->output(), server_lines("", all));
+	}
+
+	// The processes whose parent is the server, zombies included.
+	std::vector<pid_t> server_children() const
+	{
+		std::vector<pid_t> children;
+		std::error_code none;
+		for (const auto &entry : std::filesystem::directory_iterator("/proc", none)) {
+			const std::string name = entry.path().filename();
+			if (name.find_first_not_of("0123456789") == std::string::npos
+			    && status_field(std::stoi(name), "PPid:") == server->pid())
+				children.push_back(std::stoi(name));
+		}
+		return children;
 	}
 
 	// Runs `argv` to its end in the server's namespace.
@@ -107,6 +125,43 @@ TEST_F(ServerInOwnPidNamespace, OutsideSenderKilledMidCharacterIsDroppedWhileThe
 	const std::string lines = server_lines("", before + text);
 	(void)server->wait_for(lines);
 	EXPECT_TRUE(same_bytes(server->output(), lines));
+}
+
+// The first process of a pid namespace is the parent of every orphan there,
+// and the kernel keeps each that ends as a zombie until that parent reaps
+// it. The server's own output stays as it was.
+TEST_F(ServerInOwnPidNamespace, ReapsOrphansThatEndAfterItAdoptedThem)
+{
+	int hold[2];
+	ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
+	// Five orphans that end when the pipe's last writer, this test, closes it.
+	Ended run = run_inside({"/bin/sh", "-c", "for i in 1 2 3 4 5; do cat <&3 >/dev/null & done"},
+	                       {.setup = [fd = hold[0]] { dup2(fd, 3); }});
+	close(hold[0]);
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(server_children().size(), 5u) << "the server adopted the orphans";
+	close(hold[1]);
+	EXPECT_TRUE(eventually([&] { return server_children().empty(); }));
+	EXPECT_EQ(server->output(), "");
+}
+
+// A child that ended before its parent is handed to the server a zombie.
+TEST_F(ServerInOwnPidNamespace, ReapsAZombieItAdopts)
+{
+	std::optional<support::ForkedChild> parent;
+	{
+		InPidNamespaceOf inside(server->pid());
+		ASSERT_TRUE(inside.joined());
+		parent.emplace([] {
+			pid_t orphan = fork();
+			if (orphan == 0)
+				_exit(0);
+			siginfo_t ended;
+			return waitid(P_PID, orphan, &ended, WEXITED | WNOWAIT);
+		});
+	}
+	EXPECT_EQ(parent->wait(kLimit), 0);
+	EXPECT_TRUE(eventually([&] { return server_children().empty(); }));
 }
 
 struct Ending {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <signal.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -101,6 +103,29 @@ TEST_F(TableSignals, TimerTicksComeWithTheKernelsCode)
 	setitimer(ITIMER_REAL, &saved_timer, nullptr);
 	raise(SIGALRM);
 	EXPECT_EQ(last_code, SI_TKILL);
+}
+
+// A child that ended before and one that ends after: neither is left to
+// wait for.
+TEST(ReapEveryChild, LeavesNoZombie)
+{
+	support::ForkedChild first_process([] {
+		pid_t before = fork();
+		if (before == 0)
+			_exit(0);
+		siginfo_t ended;
+		if (waitid(P_PID, before, &ended, WEXITED | WNOWAIT) == -1)
+			return 1;
+		reap_every_child();
+		if (waitpid(before, nullptr, WNOHANG) != -1 || errno != ECHILD)
+			return 2;
+		pid_t after = fork();
+		if (after == 0)
+			_exit(0);
+		// Returns once every child has ended, having reaped none.
+		return waitpid(after, nullptr, 0) == -1 && errno == ECHILD ? 0 : 3;
+	});
+	EXPECT_EQ(first_process.wait(60s), 0);
 }
 
 // How a child that takes the ending signals ends when it raises `signum`,
