@@ -4,7 +4,15 @@
 
 #include "programs.h"
 
+#include "process_state.h"
+
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +25,17 @@ namespace {
 // A signal that the server takes, or ignores, is over in microseconds; the
 // limit only leaves room for a loaded machine.
 constexpr seconds kPromptly{5};
+
+// A number of the record of process `pid`, or -1.
+long status_field(pid_t pid, std::string_view field)
+{
+	std::ifstream status(proc_entry(pid, "status"));
+	std::string line;
+	while (std::getline(status, line))
+		if (line.starts_with(field))
+			return std::stol(line.substr(field.size()));
+	return -1;
+}
 
 class ServerInOwnPidNamespace : public ServerTest {
 protected:
@@ -42,6 +61,20 @@ protected:
 		if (server->wait_for(server_lines("", all)))
 			return ::testing::AssertionSuccess();
 		return same_bytes(server->output(), server_lines("", all));
+	}
+
+	// The processes whose parent is the server, zombies included.
+	std::vector<pid_t> server_children() const
+	{
+		std::vector<pid_t> children;
+		std::error_code none;
+		for (const auto &entry : std::filesystem::directory_iterator("/proc", none)) {
+			const std::string name = entry.path().filename();
+			if (name.find_first_not_of("0123456789") == std::string::npos
+			    && status_field(std::stoi(name), "PPid:") == server->pid())
+				children.push_back(std::stoi(name));
+		}
+		return children;
 	}
 
 	// Runs `argv` to its end in the server's namespace.
@@ -123,6 +156,71 @@ TEST_F(ServerInOwnPidNamespace, ClientWaitingBehindOneKilledMidCharacterArrivesW
 	EXPECT_EQ(run.status, 0) << run.err;
 	const std::string lines = server_lines("", long_text.substr(0, at.begun - 1) + text);
 	EXPECT_TRUE(server->wait_for(lines)) << same_bytes(server->output(), lines).message();
+}
+
+// The sweep runs on its own schedule, also while the server's main loop
+// waits in a write: otherwise the next outside client's bits would join the
+// killed sender's, and every character of its text would come out shifted.
+TEST_F(ServerInOwnPidNamespace, OutsideSenderKilledMidCharacterIsDroppedWhileTheServerIsBehind)
+{
+	server->hold_output();
+	const std::string before = printable_text(200, 56);
+	EXPECT_EQ(start_client(before)->finish().status, 0);
+	ASSERT_TRUE(server->wait_output_full());
+	auto killed = std::make_unique<StalledSender>(server->pid(), std::vector<int>{1, 0, 1},
+	                                              std::vector<int>{});
+	ASSERT_TRUE(killed->stalled());
+	killed.reset();
+	// Held in write(), the server goes to sleep again after each signal it
+	// wakes for, and nothing but its own timer signals it now: twenty
+	// sleeps are two seconds of ticks, twice the quiet time.
+	const long slept = status_field(server->pid(), "voluntary_ctxt_switches:");
+	EXPECT_TRUE(eventually([&] {
+		return status_field(server->pid(), "voluntary_ctxt_switches:") - slept >= 20;
+	})) << "the server did not wake while its output was full";
+	const std::string text = "arrives whole";
+	EXPECT_EQ(start_client(text)->finish().status, 0);
+	server->release_output();
+	const std::string lines = server_lines("", before + text);
+	(void)server->wait_for(lines);
+	EXPECT_TRUE(same_bytes(server->output(), lines));
+}
+
+// The first process of a pid namespace is the parent of every orphan there,
+// and the kernel keeps each that ends as a zombie until that parent reaps
+// it. The server's own output stays as it was.
+TEST_F(ServerInOwnPidNamespace, ReapsOrphansThatEndAfterItAdoptedThem)
+{
+	int hold[2];
+	ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
+	// Five orphans that end when the pipe's last writer, this test, closes it.
+	Ended run = run_inside({"/bin/sh", "-c", "for i in 1 2 3 4 5; do cat <&3 >/dev/null & done"},
+	                       {.setup = [fd = hold[0]] { dup2(fd, 3); }});
+	close(hold[0]);
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(server_children().size(), 5u) << "the server adopted the orphans";
+	close(hold[1]);
+	EXPECT_TRUE(eventually([&] { return server_children().empty(); }));
+	EXPECT_EQ(server->output(), "");
+}
+
+// A child that ended before its parent is handed to the server a zombie.
+TEST_F(ServerInOwnPidNamespace, ReapsAZombieItAdopts)
+{
+	std::optional<support::ForkedChild> parent;
+	{
+		InPidNamespaceOf inside(server->pid());
+		ASSERT_TRUE(inside.joined());
+		parent.emplace([] {
+			pid_t orphan = fork();
+			if (orphan == 0)
+				_exit(0);
+			siginfo_t ended;
+			return waitid(P_PID, orphan, &ended, WEXITED | WNOWAIT);
+		});
+	}
+	EXPECT_EQ(parent->wait(kLimit), 0);
+	EXPECT_TRUE(eventually([&] { return server_children().empty(); }));
 }
 
 struct Ending {
