@@ -225,14 +225,16 @@ static t_link_result wait_out_stall(t_server_link *link)
 	return LINK_OK;
 }
 
+// Sends the character's signals from `next` on, up to `signum`, the one
+// asked for; a stall sends the character again from its first.
 t_link_result link_send(t_server_link *link, int signum)
 {
 	int upto = link->in_character;
 
 	link->character[upto] = signum;
 	for (int next = link->in_character; next <= upto;) {
-		int now = link->character[next];
-		bool looks = link->last_signal != SIGUSR1 || now != SIGUSR2;
+		int sending = link->character[next];
+		bool looks = link->last_signal != SIGUSR1 || sending != SIGUSR2;
 		t_link_result ready = wait_to_signal(link, looks);
 		if (ready != LINK_OK)
 			return ready;
@@ -243,7 +245,7 @@ t_link_result link_send(t_server_link *link, int signum)
 			next = 0;
 			continue;
 		}
-		if ((ready = signal_now(link, now)) != LINK_OK)
+		if ((ready = signal_now(link, sending)) != LINK_OK)
 			return ready;
 		next++;
 	}
