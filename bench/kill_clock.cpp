@@ -1,6 +1,7 @@
 // Preloaded into the client by the benchmark (LD_PRELOAD) to time its
-// pauses from the inside, without tracing it: every kill() that sends a
-// signal (not the probe of signal 0) is stamped with
+// pauses from the inside, without tracing it: every kill() or
+// pidfd_send_signal() that sends a signal (not the probe of signal 0) is
+// stamped with
 // CLOCK_MONOTONIC on entry and on return, and the process's exit is stamped
 // last. A pause is then the time from a kill's return to the next kill's
 // entry, or to the exit after the last one. The stamps go to the file named
@@ -49,17 +50,32 @@ template <typename F> F next(const char *name) noexcept
 	return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+// Times one call that sends `sig`.
+template <typename Call> int timed(int sig, Call call) noexcept
+{
+	int64_t entry = now();
+	int result = call();
+
+	if (sig != 0)
+		record(entry, now());
+	return result;
+}
+
 } // namespace
 
 extern "C" int kill(pid_t pid, int sig)
 {
 	static const auto real = next<int (*)(pid_t, int)>("kill");
-	int64_t entry = now();
-	int result = real(pid, sig);
 
-	if (sig != 0)
-		record(entry, now());
-	return result;
+	return timed(sig, [&] { return real(pid, sig); });
+}
+
+extern "C" int pidfd_send_signal(int pidfd, int sig, siginfo_t *info, unsigned flags)
+{
+	static const auto real
+		= next<int (*)(int, int, siginfo_t *, unsigned)>("pidfd_send_signal");
+
+	return timed(sig, [&] { return real(pidfd, sig, info, flags); });
 }
 
 // Runs at exit(), after main has returned: the end of the last pause.

@@ -4,7 +4,8 @@
 # changelog Debian asks for, the library under lib/<triplet> whatever prefix
 # the build was configured with. cpack -G TGZ makes one tarball of what
 # `cmake --install` installs. `cpack --config CPackSourceConfig.cmake` makes
-# the source tarball: what git tracks (cpack_generator.cmake).
+# the source tarball, tarnel-VERSION.tar.gz and its .sha256: what git
+# tracks at HEAD (cpack_generator.cmake).
 set(CPACK_PACKAGE_NAME tarnel)
 set(CPACK_PACKAGE_VENDOR "The tarnel developers")
 set(CPACK_PACKAGE_CONTACT "The tarnel developers <maintainers@tarnel.invalid>"
@@ -14,11 +15,18 @@ set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_generator.cmake)
-set(CPACK_COMPONENTS_ALL programs headers library)
+set(CPACK_COMPONENTS_ALL programs documents headers library)
+# The same modes whatever the umask of the one who packages: those of the
+# directories, and those of the members of each .deb (member_modes.cmake).
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/member_modes.cmake)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The source tarball: cpack_generator.cmake packs the files git tracks
-# instead of the whole source directory.
+# The source tarball, tarnel-VERSION.tar.gz with its .sha256:
+# cpack_generator.cmake packs the files git tracks at HEAD instead of the
+# whole source directory.
 set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION})
 set(CPACK_SOURCE_IGNORE_FILES "")
 
 # The Debian packages.
@@ -80,7 +88,10 @@ set(debian ${PROJECT_BINARY_DIR}/debian)
 configure_file(cmake/debian/copyright.in ${debian}/copyright @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 
-# The changelog, in Debian's form, from CHANGELOG.md.
+# The changelog, in Debian's form, from CHANGELOG.md, and the README,
+# compressed as Debian compresses every document of more than 4 kB. With
+# the copyright file, they stand in the Debian packages for the documents
+# that `cmake --install` installs.
 find_program(ZAL_GZIP gzip REQUIRED)
 add_custom_command(OUTPUT ${debian}/changelog.gz
   COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/CHANGELOG.md
@@ -88,8 +99,13 @@ add_custom_command(OUTPUT ${debian}/changelog.gz
     -P ${CMAKE_CURRENT_LIST_DIR}/debian/changelog.cmake
   COMMAND ${ZAL_GZIP} -9nf ${debian}/changelog
   DEPENDS CHANGELOG.md ${CMAKE_CURRENT_LIST_DIR}/debian/changelog.cmake VERBATIM)
-add_custom_target(tarnel_debian_changelog ALL DEPENDS ${debian}/changelog.gz)
-install(FILES ${debian}/copyright ${debian}/changelog.gz
+add_custom_command(OUTPUT ${debian}/README.md.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${debian}/README.md
+  COMMAND ${ZAL_GZIP} -9nf ${debian}/README.md
+  DEPENDS README.md VERBATIM)
+add_custom_target(tarnel_debian_documents ALL
+  DEPENDS ${debian}/changelog.gz ${debian}/README.md.gz)
+install(FILES ${debian}/copyright ${debian}/changelog.gz ${debian}/README.md.gz
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarnel
   COMPONENT programs_debian EXCLUDE_FROM_ALL)
 install(FILES ${debian}/copyright ${debian}/changelog.gz

@@ -37,6 +37,12 @@ inline constexpr uint64_t USER_SIGNALS
 // errno set otherwise: EREMOTE when /proc belongs to another namespace.
 [[nodiscard]] bool proc_is_own(void);
 
+// The pid by which /proc names the process of the pidfd `handle`, whatever
+// pid namespace /proc belongs to: 0 with errno EREMOTE when /proc does not
+// show it, -1 with errno set when that cannot be read or it has ended
+// (ESRCH).
+[[nodiscard]] int proc_pid_of(int handle);
+
 // Whether process `pid` is in this process's pid namespace; false too when
 // that cannot be told.
 [[nodiscard]] bool in_own_pid_namespace(int pid);

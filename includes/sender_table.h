@@ -19,8 +19,8 @@
 
 inline constexpr int SENDER_SLOTS = 64;
 inline constexpr int64_t SENDER_QUIET_NS = 1'000'000'000;
-// Sweeps come at least 100 ms apart, so these reach back more than a
-// second.
+// Sweeps come 100 ms apart, on the server's timer, so these reach back more
+// than a second and a sweep.
 inline constexpr int SWEEP_MARKS = 16;
 
 // One sender partway through a character. A slot is free whenever its
@@ -43,7 +43,7 @@ typedef struct s_sweep_mark {
 typedef struct s_sender_table {
 	t_sender slots[SENDER_SLOTS];
 	std::atomic<uint32_t> clock; // bits taken so far, modulo 2^32
-	// The main loop's alone: the clock at its last sweeps, so that the
+	// The sweep's alone: the clock at its last sweeps, so that the bit
 	// handlers never need the time.
 	t_sweep_mark marks[SWEEP_MARKS];
 	unsigned sweeps;
@@ -61,11 +61,12 @@ static_assert(std::atomic<char>::is_always_lock_free);
 [[nodiscard]] bool sender_add_bit(t_sender_table *table, pid_t pid, int bit,
                                   char *completed) noexcept;
 
-// Called by the main loop every 100 ms or so, with the monotonic time
-// `now_ns`: drops the partial character of every sender with an id for
-// which gone(pid) holds, and that of sender 0 when a sweep at least a
-// second ago had already seen its last bit. The caller blocks both signals
-// around the call, so that a handler never finds a slot half cleared.
+// Called every 100 ms or so, with the monotonic time `now_ns`: drops the
+// partial character of every sender with an id for which gone(pid) holds,
+// and that of sender 0 when a sweep at least a second ago had already seen
+// its last bit. The server calls it from a handler that neither bit
+// handler interrupts and that interrupts neither, so that a handler never
+// finds a slot half cleared.
 void sender_sweep(t_sender_table *table, int64_t now_ns, bool (*gone)(pid_t pid));
 
 #endif

@@ -1,6 +1,11 @@
 #ifndef SERVER_LINK_H
 #define SERVER_LINK_H
 
+#include <stdint.h>
+
+#include "process_state.h"
+#include "sender_table.h"
+#include "tarnel.h"
 #include "wake_lead.h"
 
 // A client's side of the channel to one server. Standard signals do not
@@ -18,6 +23,13 @@ inline constexpr int64_t PAUSE_NS = 300'000;
 // rest of the pause: at most a third of it is spent awake.
 static_assert(3 * LEAD_MOST_NS <= PAUSE_NS);
 
+// While a signal is still pending the client looks again after a short
+// sleep, which also lets a server that shares its processor run; a stopped
+// server may stay so for long, and is looked at less often. Either way a
+// server that ends is noticed well within a second.
+inline constexpr int64_t LOOK_RUNNING_NS = 50'000;
+inline constexpr int64_t LOOK_STOPPED_NS = 10'000'000;
+
 typedef enum e_link_result {
 	LINK_OK,
 	LINK_UNWATCHED,     // opened, but paced by the pauses alone (errno: why)
@@ -26,27 +38,61 @@ typedef enum e_link_result {
 	LINK_ENDED          // it has ended, or is a zombie
 } t_link_result;
 
+// A client that may be sender 0 of its server waits this long before its
+// first signal, and after a stall in the middle of a character, before it
+// sends that character again: longer than the server can take to drop
+// what sender 0 left half done (its quiet second and two sweeps), with
+// room for a loaded machine.
+inline constexpr int64_t OUTSIDER_WAIT_NS = 1'500'000'000;
+
+// A gap this long between two signals of one character, counted from the
+// earliest moment the server can have taken the first, is a stall: the
+// server may drop the half character before the second comes. It is half
+// the quiet time after which it does, so that only a gap that cannot
+// matter goes unnoticed.
+inline constexpr int64_t STALL_NS = SENDER_QUIET_NS / 2;
+static_assert(STALL_NS < SENDER_QUIET_NS && SENDER_QUIET_NS < OUTSIDER_WAIT_NS);
+
+// A link as link_open() starts it, before it has found anything.
 typedef struct s_server_link {
-	int pid;
-	int record;       // its /proc status, open; -1 when unwatched
-	int64_t next_signal; // the end of the pause after the last signal
-	int last_signal;  // the signal sent last; 0 before the first
-	t_wake_lead looking; // how long before the end of a pause to wake and look
-	t_wake_lead waking;  // ... to wake where no look is needed
-	int64_t first_wait_ns; // from the start of the turn to the first signal
+	int pid = 0;          // as the command line gave it: kill()'s name for it
+	int handle = -1;      // its pidfd, which names no other process; or -1
+	int proc_pid = 0;     // its pid as this client's /proc names it; 0: none
+	int record = -1;      // its /proc status, open; -1 when unwatched
+	bool outsider = true; // it may name this client 0: another pid namespace
+	int64_t next_signal = 0; // the end of the pause after the last signal
+	int last_signal = 0;     // the signal sent last; 0 before the first
+	int64_t taken_after = 0; // the server took the last signal after this
+	int in_character = 0;    // signals sent of the current character
+	int character[CHARACTER_BITS] = {}; // those signals, for a resend
+	t_wake_lead looking = lead_start(); // how long before the end of a pause to wake and look
+	t_wake_lead waking = lead_start();  // ... to wake where no look is needed
 } t_server_link;
 
-// Every signal of the client goes out here, the probe with signal 0 too.
-// A pid of 0 or below is refused with EINVAL whatever the caller was given:
-// kill() takes 0 for the client's own process group and -1 for every
-// process the user may signal.
-[[nodiscard]] int signal_server(int pid, int signum) noexcept;
+// How long to wait before looking at the server's record again, given what
+// a look found there: 0 once no user signal is pending.
+[[nodiscard]] int64_t look_step_ns(const t_process_state *state) noexcept;
+
+// Every signal of the client goes out here, the probe with signal 0 too:
+// through the link's process handle where it has one, so that it reaches
+// the process that was checked and no other that took its pid since; else
+// with kill(). A pid of 0 or below is refused with EINVAL whatever the
+// caller was given: kill() takes 0 for the client's own process group and
+// -1 for every process the user may signal.
+[[nodiscard]] int signal_server(const t_server_link *link, int signum) noexcept;
+
+// Whether the server has ended (gone, or a zombie); false when that
+// cannot be told.
+[[nodiscard]] bool server_ended(const t_server_link *link) noexcept;
 
 // Checks, without sending anything, that `pid` is a process this client may
-// signal and that it catches both signals, and opens its record. LINK_OK or
-// LINK_UNWATCHED leave the link open. A /proc of another pid namespace
-// shows other processes than kill() reaches: its record is not believed,
-// and the link is LINK_UNWATCHED with errno EREMOTE.
+// signal and that it catches both signals, takes a handle on it and opens
+// its record. LINK_OK or LINK_UNWATCHED leave the link open, until
+// link_close(); any other result closes it. The record is
+// found through the handle, as /proc names that process, whatever pid
+// namespace /proc belongs to; without a handle, a /proc of another pid
+// namespace shows other processes than kill() reaches: its record is not
+// believed, and the link is LINK_UNWATCHED with errno EREMOTE.
 [[nodiscard]] t_link_result link_open(t_server_link *link, int pid);
 
 // Called once the client holds its turn, or goes without one: the first
@@ -61,6 +107,11 @@ void link_begin(t_server_link *link);
 // it, then sends `signum`. A SIGUSR2 may go out while the SIGUSR1 before it
 // is still pending: the kernel delivers the lower signal first, so the two
 // arrive in order, and the look before the next signal sees both taken.
+// Signals come CHARACTER_BITS to a character, from the first: a client that
+// may be sender 0 and stalled in the middle of one (its echo blocked, a
+// stop, a loaded machine) waits until the server has surely dropped what
+// it had of it, and sends it again from its first signal. Every wait
+// watches the server: LINK_ENDED within a second of its end.
 [[nodiscard]] t_link_result link_send(t_server_link *link, int signum);
 
 // Waits out the pause after the last signal and until the server has taken

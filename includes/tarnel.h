@@ -28,6 +28,9 @@ extern t_message message;
 
 inline constexpr int64_t SECOND_NS = 1'000'000'000;
 
+// A character is this many signals, the most significant bit first.
+inline constexpr int CHARACTER_BITS = 7;
+
 // The name of the unnamed file that the server holds open for its life
 // and whose lock is the turn of its clients (see turn.h).
 inline constexpr char TURN_FILE_NAME[] = "tarnel-turn";

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "server_link.h"
+
 // Clients sending to the same server take turns, since the bits of two
 // senders at once would mix. The turn belongs to the server: it is an
 // exclusive flock on the server's turn file, an unnamed file (a memfd)
@@ -17,17 +19,20 @@
 // mount of /proc shows that as a file of its own, so there only the
 // clients that see it through the same /proc share a turn.
 
-// The path, in /proc, of the file whose lock is the turn of `server_pid`.
-[[nodiscard]] std::string turn_path(int server_pid);
+// The file, in /proc, whose lock is the turn of the server that /proc
+// names `proc_pid`: its turn file among its descriptors, or its environ
+// where the descriptors can be read and hold none. False where they cannot
+// be read, with errno set and *path the folder that could not be.
+[[nodiscard]] bool turn_path(int proc_pid, std::string *path);
 
-// Waits until the turn for `server_pid` is free and takes it. While it
-// waits it looks at the server's open status record `record` (or, when
-// that is -1, asks kill() whether the server is there) between tries, at
-// least every 100 ms. When the wait has lasted a second, `waiting` is
-// called once. Returns the descriptor that holds the turn, which lasts
-// while it stays open, or -1 with errno set: ESRCH when the server has
-// ended (gone, or a zombie) meanwhile, EREMOTE when /proc belongs to
-// another pid namespace, else why the turn cannot be had.
-[[nodiscard]] int take_turn(int server_pid, int record, void (*waiting)(int server_pid));
+// Waits until the turn of the link's server is free and takes it. While it
+// waits it looks at the server between tries, at least every 100 ms. When
+// the wait has lasted a second, `waiting` is called once. Returns the
+// descriptor that holds the turn, which lasts while it stays open, or -1
+// with errno set and *tried the file it could not open or lock: ESRCH when
+// the server has ended (gone, or a zombie) meanwhile, EREMOTE when /proc
+// does not show the server, else why the turn cannot be had.
+[[nodiscard]] int take_turn(const t_server_link *link, std::string *tried,
+                            void (*waiting)(int server_pid));
 
 #endif

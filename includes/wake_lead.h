@@ -32,4 +32,12 @@ void lead_learn(t_wake_lead *lead, int64_t took_ns) noexcept;
 // How long before the deadline the next wake is meant for.
 [[nodiscard]] int64_t lead_ns(const t_wake_lead *lead) noexcept;
 
+// The moment to wake for `deadline_ns`: the lead before it.
+[[nodiscard]] int64_t lead_wake_ns(const t_wake_lead *lead, int64_t deadline_ns) noexcept;
+
+// Learns from the wake planned for `deadline_ns` by lead_wake_ns() that was
+// ready to send at `ready_ns`: from how long it took past the planned
+// wake, not past the deadline, which a wake that is on time always beats.
+void lead_learn_wake(t_wake_lead *lead, int64_t deadline_ns, int64_t ready_ns) noexcept;
+
 #endif

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds the programs, starts a server, sends a text to it with the client,
-# shows what each of them printed and stops the server.
-# Usage: scripts/demo.sh [TEXT]
+# shows what each of them printed and stops the server. The programs are
+# built in build-demo/, without the tests, so GoogleTest is not needed.
+# Usage: scripts/demo.sh [TEXT]   (TEXT may be empty: scripts/demo.sh "")
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-text=${1:-Hello, server!}
-cmake --preset default >/dev/null
-cmake --build --preset default --target server client --parallel "$(nproc)" >/dev/null
+text=${1-Hello, server!}
+build="build-demo"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target server client --parallel "$(nproc)" >/dev/null
 
 received=$(mktemp)
-build/server >"$received" &
+"$build/server" >"$received" &
 server=$!
 trap 'kill "$server" 2>/dev/null; rm -f "$received"' EXIT
 
@@ -26,8 +28,9 @@ wait_for() {
 lines_at_least() { [ "$(wc -l <"$received")" -ge "$1" ]; }
 
 wait_for 10 lines_at_least 1
-echo "== client $server '$text'"
-build/client "$server" "$text"
+# The text as a shell takes it back: in single quotes, each ' as '\''.
+echo "== client $server '${text//\'/\'\\\'\'}'"
+"$build/client" "$server" "$text"
 echo
 # One line per byte of the text, after the line of the process id.
 wait_for 30 lines_at_least $(( $(printf %s "$text" | wc -c) + 1 ))

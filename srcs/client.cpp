@@ -99,15 +99,16 @@ static void say_waiting(int server_pid)
 static bool wait_for_turn(t_server_link *link)
 {
 	int server_pid = link->pid;
+	std::string tried;
 
-	if (take_turn(server_pid, link->record, say_waiting) == -1) {
+	if (take_turn(link, &tried, say_waiting) == -1) {
 		int error = errno;
 		if (error == ESRCH)
 			return usable(LINK_ENDED, server_pid);
-		// A /proc of another pid namespace names no file of this server.
-		std::string why = error == EREMOTE
-		                  ? std::string(": ") + strerror(error)
-		                  : ": cannot lock " + turn_path(server_pid) + ": " + strerror(error);
+		// A /proc that does not show the server names no file of it.
+		std::string why = ", so the text may mix with another client's: "
+		                  + (error == EREMOTE ? "" : "cannot use " + tried + ": ")
+		                  + strerror(error);
 		report("sending without a turn to process ", server_pid, why.c_str());
 	}
 	link_begin(link);

@@ -7,9 +7,12 @@
 
 t_message message;
 
-// How often, at most, the main loop looks for senders that have gone away
-// in the middle of a character: between two lines, and while it waits.
+// How often the server looks for senders that have gone away in the middle
+// of a character, whatever its main loop is doing.
 static constexpr int64_t kSweepIntervalNs = 100'000'000;
+// So there is always a sweep's mark between one and one interval more
+// than the quiet time old, with room for ticks that come late.
+static_assert(SWEEP_MARKS * kSweepIntervalNs > SENDER_QUIET_NS + kSweepIntervalNs);
 
 // A completed character goes to the main loop; when the queue is full it
 // is dropped whole, so the characters after it stay in step.
@@ -31,6 +34,25 @@ static void sig_handler_2(int, siginfo_t *info, void *)
 	take_bit(info, 0);
 }
 
+static bool sender_gone(pid_t pid)
+{
+	return kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+// Drops what departed senders left half done, so that a later process
+// given the same id, or the next sender from outside the pid namespace,
+// starts clean. Only the timer's ticks count: the marks of the sweeps
+// must lie an interval apart. Bits already pending are taken first, as
+// the kernel delivers the user signals before SIGALRM.
+static void sweep_handler(int, siginfo_t *info, void *)
+{
+	int saved = errno;
+
+	if (info->si_code == SI_KERNEL)
+		sender_sweep(&message.senders, monotonic_ns(), sender_gone);
+	errno = saved;
+}
+
 // Bits that arrive before this are already kept in the table and queue.
 static void init_message(void)
 {
@@ -44,30 +66,10 @@ static void print_character(char c)
 	zal_printf(" %c %s\n", c, message.text);
 }
 
-static bool sender_gone(pid_t pid)
-{
-	return kill(pid, 0) == -1 && errno == ESRCH;
-}
-
-// Drops what departed senders left half done, so that a later process
-// given the same id, or the next sender from outside the pid namespace,
-// starts clean.
-static void sweep_senders(int64_t now)
-{
-	sigset_t blocked;
-	sigset_t old;
-
-	user_signals(&blocked);
-	sigprocmask(SIG_BLOCK, &blocked, &old);
-	sender_sweep(&message.senders, now, sender_gone);
-	sigprocmask(SIG_SETMASK, &old, nullptr);
-}
-
 // The loop spins without sleeping, so a character is printed as soon as
 // it is complete; the queue lets it fall behind a long print and catch up.
 int main(void)
 {
-	int64_t last_sweep = monotonic_ns();
 	char c;
 
 	open_standard_descriptors();
@@ -75,20 +77,17 @@ int main(void)
 	// turn is a lock on it.
 	(void)memfd_create(TURN_FILE_NAME, MFD_CLOEXEC);
 	take_user_signals(sig_handler_1, sig_handler_2);
+	take_timer(sweep_handler, kSweepIntervalNs);
 	// The first process of a pid namespace gets no default action for a
 	// signal it does not catch: without this, nothing but SIGKILL would
-	// end it.
-	if (getpid() == 1)
+	// end it. It is also the parent of every orphan there.
+	if (getpid() == 1) {
 		take_ending_signals();
+		reap_every_child();
+	}
 	zal_putnbrendl(getpid());
 	init_message();
-	for (;;) {
+	for (;;)
 		if (queue_pop(&message.queue, &c))
 			print_character(c);
-		int64_t now = monotonic_ns();
-		if (now - last_sweep >= kSweepIntervalNs) {
-			sweep_senders(now);
-			last_sweep = now;
-		}
-	}
 }

@@ -3,9 +3,11 @@
 #   cmake -DIN=CHANGELOG.md -DOUT=changelog -DSOURCE=tarnel
 #         "-DMAINTAINER=Name <address>" -P changelog.cmake
 # A release is a heading "## VERSION — YYYY-MM-DD" and what follows it; its
-# lines keep their layout, two spaces in, and its bullets become "*".
+# lines keep their layout, two spaces in, and its bullets become "*". A
+# section without a date ("## Unreleased") is in no package yet.
 file(READ ${IN} text)
-string(FIND "${text}" "\n## " first)
+string(REGEX MATCH "\n## [^ \n]+ [^0-9\n]*[0-9]+-[0-9]+-[0-9]+\n" release "${text}")
+string(FIND "${text}" "${release}" first)
 string(SUBSTRING "${text}" ${first} -1 text)
 set(entries "")
 while(text MATCHES "^\n## ([^ \n]+) [^0-9\n]*([0-9]+-[0-9]+-[0-9]+)\n")

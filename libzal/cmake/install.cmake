@@ -28,8 +28,26 @@ endfunction()
 install(FILES includes/libzal.h includes/zal_printf.h
   ${CMAKE_CURRENT_BINARY_DIR}/includes/zal_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT headers)
-zal_install_man_pages(headers ${CMAKE_INSTALL_MANDIR}/man3
-  ${CMAKE_CURRENT_SOURCE_DIR}/man/libzal.3 ${CMAKE_CURRENT_SOURCE_DIR}/man/zal_printf.3)
+# `man 3 NAME` finds every routine: each that a header declares has a page
+# of one line, ".so man3/HEADER.3", that shows the page of its header.
+set(pages)
+foreach(header libzal zal_printf)
+  set(page ${CMAKE_CURRENT_SOURCE_DIR}/man/${header}.3)
+  list(APPEND pages ${page})
+  set(declarations ${CMAKE_CURRENT_SOURCE_DIR}/includes/${header}.h)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${declarations})
+  # A declaration starts a line with its type: "char *zal_strdup(...".
+  file(STRINGS ${declarations} declarations REGEX "^[a-z].*[a-z_0-9]+\\(")
+  foreach(declaration ${declarations})
+    string(REGEX MATCH "([a-z_0-9]+)\\(" routine "${declaration}")
+    if(NOT CMAKE_MATCH_1 STREQUAL header)
+      set(link ${CMAKE_CURRENT_BINARY_DIR}/man_links/${CMAKE_MATCH_1}.3)
+      file(CONFIGURE OUTPUT ${link} CONTENT ".so man3/${header}.3\n")
+      list(APPEND pages ${link})
+    endif()
+  endforeach()
+endforeach()
+zal_install_man_pages(headers ${CMAKE_INSTALL_MANDIR}/man3 ${pages})
 
 # 1.x releases keep the interface of 1.0.
 write_basic_package_version_file(zalConfigVersion.cmake
@@ -55,9 +73,21 @@ function(zal_install_library libdir component)
   set(zal_cmake_dir ${libdir}/cmake/zal)
   get_target_property(zal_binary_dir zal BINARY_DIR)
   set(generated ${zal_binary_dir}/${component})
+  # The include directory is the target's own INSTALL_INTERFACE already.
   install(TARGETS zal EXPORT zal_${component}
-    ARCHIVE DESTINATION ${libdir} COMPONENT ${component} ${ARGN}
-    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    ARCHIVE DESTINATION ${libdir} COMPONENT ${component} ${ARGN})
+  # Installed stripped (cmake --install --strip, and every package), the
+  # library keeps its symbols and loses its debug sections, which name the
+  # build's paths and would make the package differ with them.
+  set(installed ${libdir}/$<TARGET_FILE_NAME:zal>)
+  if(NOT IS_ABSOLUTE ${libdir})
+    set(installed \${CMAKE_INSTALL_PREFIX}/${installed})
+  endif()
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment
+        --enable-deterministic-archives
+        \"\$ENV{DESTDIR}${installed}\" COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT ${component} ${ARGN})
   install(EXPORT zal_${component} NAMESPACE zal:: FILE zalTargets.cmake
     DESTINATION ${zal_cmake_dir} COMPONENT ${component} ${ARGN})
 

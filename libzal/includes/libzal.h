@@ -49,6 +49,9 @@ void zal_putnbrendl(int n);
 void zal_putnbrendl_fd(int n, int fd);
 void zal_putnbrbase(int nbr, const char *base);
 
+/* The version of the library linked, as ZAL_VERSION_NUMBER gives it */
+int zal_version_number(void);
+
 #ifdef __cplusplus
 }
 #endif

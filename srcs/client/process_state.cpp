@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +104,31 @@ bool proc_is_own(void)
 		return true;
 	errno = EREMOTE;
 	return false;
+}
+
+// The kernel writes a pidfd's Pid line in the pid namespace of the /proc
+// it is read through.
+int proc_pid_of(int handle)
+{
+	char record[256];
+	std::string path = "/proc/self/fdinfo/" + std::to_string(handle);
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd == -1)
+		return -1;
+	ssize_t got = pread(fd, record, sizeof record, 0);
+	int saved = errno;
+	close(fd);
+	errno = saved;
+	if (got == -1)
+		return -1;
+	std::string_view pid = field(std::string_view(record, static_cast<size_t>(got)), "Pid");
+	if (pid.empty() || pid == "-1") {
+		errno = pid.empty() ? EINVAL : ESRCH;
+		return -1;
+	}
+	if (pid == "0")
+		errno = EREMOTE;
+	return static_cast<int>(strtol(std::string(pid).c_str(), nullptr, 10));
 }
 
 bool in_own_pid_namespace(int pid)

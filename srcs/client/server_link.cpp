@@ -2,43 +2,76 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+
+// The C library's header of process handles lacks C++ linkage.
+extern "C" {
+#include <sys/pidfd.h>
+}
 
 #include "process_state.h"
 #include "tarnel.h"
 
-// While a signal is still pending the client looks again after a short
-// sleep, which also lets a server that shares its processor run; a stopped
-// server may stay so for long, and is looked at less often. Either way a
-// server that ends is noticed well within a second.
-static constexpr int64_t kRunningStepNs = 50'000;
-static constexpr int64_t kStoppedStepNs = 10'000'000;
+// A wait longer than this watches the server while it lasts, in steps no
+// longer than this: one that ends is noticed within a second whatever the
+// client waits for.
+static constexpr int64_t kWatchedStepNs = 100'000'000;
 
-// A server drops the partial character of sender 0 at its first sweep (one
-// each 100 ms) that comes a second after another sweep had seen the last
-// bit: at most 1.2 s after it on a server that gets a processor. The wait
-// before the first signal of a client that may be sender 0 leaves room
-// beyond that for a loaded machine.
-static constexpr int64_t kOutsiderWaitNs = 1'500'000'000;
+int signal_server(const t_server_link *link, int signum) noexcept
+{
+	if (link->pid <= 0) {
+		errno = EINVAL;
+		return -1;
+	}
+	if (link->handle != -1)
+		return pidfd_send_signal(link->handle, signum, nullptr, 0);
+	return kill(link->pid, signum);
+}
+
+bool server_ended(const t_server_link *link) noexcept
+{
+	t_process_state state;
+
+	if (link->handle != -1) {
+		struct pollfd ended = {link->handle, POLLIN, 0};
+		return poll(&ended, 1, 0) == 1;
+	}
+	if (link->record != -1)
+		return read_process_state(link->record, &state) ? has_ended(&state)
+		                                                 : errno == ESRCH;
+	return signal_server(link, 0) == -1 && errno == ESRCH;
+}
 
 static void sleep_until(int64_t at)
 {
 	struct timespec when = {static_cast<time_t>(at / SECOND_NS),
-	                       static_cast<long>(at % SECOND_NS)};
+	                        static_cast<long>(at % SECOND_NS)};
 
 	while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr)
 	       == EINTR)
 		;
 }
 
-int signal_server(int pid, int signum) noexcept
+// Sleeps until `at`; a long sleep looks at the server in steps, and ends
+// early with LINK_ENDED once it has ended. A process handle wakes the
+// wait at the server's end itself; the last step is slept to the
+// microsecond.
+static t_link_result nap_until(const t_server_link *link, int64_t at)
 {
-	if (pid <= 0) {
-		errno = EINVAL;
-		return -1;
+	for (int64_t now; (now = monotonic_ns()) < at - kWatchedStepNs;) {
+		if (link->handle != -1) {
+			struct pollfd ended = {link->handle, POLLIN, 0};
+			(void)poll(&ended, 1, static_cast<int>((at - kWatchedStepNs - now) / 1'000'000 + 1));
+		} else {
+			sleep_until(now + kWatchedStepNs);
+		}
+		if (server_ended(link))
+			return LINK_ENDED;
 	}
-	return kill(pid, signum);
+	sleep_until(at);
+	return LINK_OK;
 }
 
 static t_link_result unwatch(t_server_link *link, t_link_result result)
@@ -52,16 +85,37 @@ static t_link_result unwatch(t_server_link *link, t_link_result result)
 	return result;
 }
 
+// Closes the link; the result and errno stay.
+static t_link_result closed(t_server_link *link, t_link_result result)
+{
+	int saved = errno;
+
+	if (link->handle != -1)
+		close(link->handle);
+	link->handle = -1;
+	errno = saved;
+	return unwatch(link, result);
+}
+
 static t_link_result lost(void)
 {
 	return errno == ESRCH ? LINK_ENDED : LINK_CANNOT_SIGNAL;
 }
 
+int64_t look_step_ns(const t_process_state *state) noexcept
+{
+	if ((state->pending & USER_SIGNALS) == 0)
+		return 0;
+	return is_stopped(state) ? LOOK_STOPPED_NS : LOOK_RUNNING_NS;
+}
+
 // One look at the record. *step is 0 once neither user signal is pending
-// there, else how long to sleep before the next look.
-static t_link_result look(const t_server_link *link, int64_t *step)
+// there, else how long to sleep before the next look; a signal still
+// pending was not taken before the look.
+static t_link_result look(t_server_link *link, int64_t *step)
 {
 	t_process_state state;
+	int64_t before = monotonic_ns();
 
 	*step = 0;
 	if (link->record == -1)
@@ -70,8 +124,9 @@ static t_link_result look(const t_server_link *link, int64_t *step)
 		return lost();
 	if (has_ended(&state))
 		return LINK_ENDED;
-	if ((state.pending & USER_SIGNALS) != 0)
-		*step = is_stopped(&state) ? kStoppedStepNs : kRunningStepNs;
+	*step = look_step_ns(&state);
+	if (*step != 0)
+		link->taken_after = before;
 	return LINK_OK;
 }
 
@@ -85,18 +140,19 @@ static t_link_result look(const t_server_link *link, int64_t *step)
 static t_link_result wait_to_signal(t_server_link *link, bool looks)
 {
 	t_wake_lead *lead = looks ? &link->looking : &link->waking;
-	int64_t wake = link->next_signal - lead_ns(lead);
+	int64_t wake = lead_wake_ns(lead, link->next_signal);
 	bool sleeps = wake > monotonic_ns();
 	int64_t step = 0;
+	t_link_result seen = sleeps ? nap_until(link, wake) : LINK_OK;
 
-	if (sleeps)
-		sleep_until(wake);
-	t_link_result seen = looks ? look(link, &step) : LINK_OK;
-	if (sleeps && seen == LINK_OK && step == 0)
-		lead_learn(lead, monotonic_ns() - wake);
-	while (seen == LINK_OK && step != 0) {
-		sleep_until(monotonic_ns() + step);
+	if (seen == LINK_OK && looks)
 		seen = look(link, &step);
+	if (sleeps && seen == LINK_OK && step == 0)
+		lead_learn_wake(lead, link->next_signal, monotonic_ns());
+	while (seen == LINK_OK && step != 0) {
+		seen = nap_until(link, monotonic_ns() + step);
+		if (seen == LINK_OK)
+			seen = look(link, &step);
 	}
 	if (seen != LINK_OK)
 		return seen;
@@ -105,46 +161,99 @@ static t_link_result wait_to_signal(t_server_link *link, bool looks)
 	return LINK_OK;
 }
 
+// Where the kernel has process handles, the record is found through the
+// handle, and believed only once the handle shows the process still there
+// after it was opened: the record is then that process's, not another's
+// that took its pid.
 t_link_result link_open(t_server_link *link, int pid)
 {
-	*link = {pid, -1, 0, 0, lead_start(), lead_start(), kOutsiderWaitNs};
-	if (signal_server(pid, 0) == -1)
+	*link = t_server_link{};
+	link->pid = pid;
+	// Without process handles, or for a thread's id, kill() as before.
+	if (pid > 0 && (link->handle = pidfd_open(pid, 0)) == -1 && errno != ENOSYS
+	    && errno != EINVAL)
 		return LINK_CANNOT_SIGNAL;
-	if (!proc_is_own())
-		return unwatch(link, LINK_UNWATCHED);
-	link->record = open(proc_entry(pid, "status").c_str(), O_RDONLY | O_CLOEXEC);
+	if (signal_server(link, 0) == -1)
+		return closed(link, LINK_CANNOT_SIGNAL);
+	link->proc_pid = link->handle != -1 ? proc_pid_of(link->handle)
+	                 : proc_is_own()    ? pid
+	                                    : 0;
+	if (link->proc_pid == -1 && errno == ESRCH)
+		return closed(link, LINK_ENDED);
+	if (link->proc_pid <= 0) {
+		link->proc_pid = 0;
+		return LINK_UNWATCHED;
+	}
+	link->record = open(proc_entry(link->proc_pid, "status").c_str(),
+	                    O_RDONLY | O_CLOEXEC);
 	t_process_state state;
 	if (link->record == -1 || !read_process_state(link->record, &state))
 		return unwatch(link, LINK_UNWATCHED);
-	if (has_ended(&state))
-		return unwatch(link, LINK_ENDED);
+	if (has_ended(&state) || server_ended(link))
+		return closed(link, LINK_ENDED);
 	if ((state.caught & USER_SIGNALS) != USER_SIGNALS)
-		return unwatch(link, LINK_NOT_A_SERVER);
-	if (in_own_pid_namespace(pid))
-		link->first_wait_ns = 0;
+		return closed(link, LINK_NOT_A_SERVER);
+	link->outsider = !in_own_pid_namespace(link->proc_pid);
 	return LINK_OK;
 }
 
 void link_begin(t_server_link *link)
 {
-	link->next_signal = monotonic_ns() + link->first_wait_ns;
+	link->next_signal = monotonic_ns() + (link->outsider ? OUTSIDER_WAIT_NS : 0);
 }
 
-t_link_result link_send(t_server_link *link, int signum)
+static t_link_result signal_now(t_server_link *link, int signum)
 {
-	bool looks = link->last_signal != SIGUSR1 || signum != SIGUSR2;
-	t_link_result ready = wait_to_signal(link, looks);
-
-	if (ready != LINK_OK)
-		return ready;
-	if (signal_server(link->pid, signum) == -1)
+	link->taken_after = monotonic_ns();
+	if (signal_server(link, signum) == -1)
 		return lost();
 	link->next_signal = monotonic_ns() + PAUSE_NS;
 	link->last_signal = signum;
 	return LINK_OK;
 }
 
+// After a stall the server may have dropped the half character, or may
+// still hold it: once it has taken every signal the client waits until it
+// has surely dropped it, and the character starts again.
+static t_link_result wait_out_stall(t_server_link *link)
+{
+	t_link_result taken = wait_to_signal(link, true);
+
+	if (taken != LINK_OK)
+		return taken;
+	link->next_signal = monotonic_ns() + OUTSIDER_WAIT_NS;
+	return LINK_OK;
+}
+
+// Sends the character's signals from `next` on, up to `signum`, the one
+// asked for; a stall sends the character again from its first.
+t_link_result link_send(t_server_link *link, int signum)
+{
+	int upto = link->in_character;
+
+	link->character[upto] = signum;
+	for (int next = link->in_character; next <= upto;) {
+		int sending = link->character[next];
+		bool looks = link->last_signal != SIGUSR1 || sending != SIGUSR2;
+		t_link_result ready = wait_to_signal(link, looks);
+		if (ready != LINK_OK)
+			return ready;
+		if (next > 0 && link->outsider
+		    && monotonic_ns() - link->taken_after >= STALL_NS) {
+			if ((ready = wait_out_stall(link)) != LINK_OK)
+				return ready;
+			next = 0;
+			continue;
+		}
+		if ((ready = signal_now(link, sending)) != LINK_OK)
+			return ready;
+		next++;
+	}
+	link->in_character = (upto + 1) % CHARACTER_BITS;
+	return LINK_OK;
+}
+
 t_link_result link_close(t_server_link *link)
 {
-	return unwatch(link, wait_to_signal(link, true));
+	return closed(link, wait_to_signal(link, true));
 }

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "process_state.h"
-#include "server_link.h"
 #include "tarnel.h"
 
 // How often a client that waits for its turn tries again and looks at the
@@ -38,62 +37,70 @@ static bool try_lock(int fd)
 }
 
 // The server's turn file among its open descriptors, as the kernel names
-// an unnamed file: "/memfd:<name> (deleted)".
-std::string turn_path(int server_pid)
+// an unnamed file: "/memfd:<name> (deleted)". The folder may be listed
+// where its links may not be read (a client in a user namespace of its
+// own): that is no receiver without a turn file.
+bool turn_path(int proc_pid, std::string *path)
 {
-	const std::string dir = proc_entry(server_pid, "fd/");
+	const std::string dir = proc_entry(proc_pid, "fd/");
 	const std::string turn_file = std::string("/memfd:") + TURN_FILE_NAME
 	                              + " (deleted)";
-	std::string found = proc_entry(server_pid, "environ");
 	DIR *fds = opendir(dir.c_str());
+	int unreadable = 0;
+
+	*path = proc_entry(proc_pid, "fd");
 	if (fds == nullptr)
-		return found;
+		return false;
 	for (dirent *entry; (entry = readdir(fds)) != nullptr;) {
 		char target[64];
 		ssize_t got = readlink((dir + entry->d_name).c_str(), target,
 		                       sizeof target);
+		if (got == -1 && errno != ENOENT && errno != EINVAL)
+			unreadable = errno;
 		if (got > 0
 		    && std::string_view(target, static_cast<size_t>(got)) == turn_file) {
-			found = dir + entry->d_name;
-			break;
+			*path = dir + entry->d_name;
+			closedir(fds);
+			return true;
 		}
 	}
 	closedir(fds);
-	return found;
+	errno = unreadable;
+	if (unreadable != 0)
+		return false;
+	*path = proc_entry(proc_pid, "environ");
+	return true;
 }
 
-// A client stopped or blocked with the turn would otherwise keep the
-// others waiting after the server is gone.
-static bool server_ended(int server_pid, int record)
+int take_turn(const t_server_link *link, std::string *tried,
+              void (*waiting)(int server_pid))
 {
-	t_process_state state;
-
-	if (record == -1)
-		return signal_server(server_pid, 0) == -1 && errno == ESRCH;
-	if (!read_process_state(record, &state))
-		return errno == ESRCH;
-	return has_ended(&state);
-}
-
-int take_turn(int server_pid, int record, void (*waiting)(int server_pid))
-{
-	if (!proc_is_own())
+	if (link->proc_pid <= 0) {
+		errno = EREMOTE;
 		return -1;
-	int fd = open(turn_path(server_pid).c_str(), O_RDONLY | O_CLOEXEC);
+	}
+	if (!turn_path(link->proc_pid, tried))
+		return -1;
+	int fd = open(tried->c_str(), O_RDONLY | O_CLOEXEC);
 	int64_t notice = monotonic_ns() + SECOND_NS;
 	bool told = false;
 
 	if (fd == -1)
 		return -1;
+	// Opened by its pid: it is the server's if the server is still there.
+	if (server_ended(link)) {
+		errno = ESRCH;
+		return closed(fd);
+	}
 	while (!try_lock(fd)) {
 		if (errno != EWOULDBLOCK)
 			return closed(fd);
-		if (server_ended(server_pid, record)) {
+		if (server_ended(link)) {
 			errno = ESRCH;
 			return closed(fd);
 		}
 		if (!told && monotonic_ns() >= notice) {
-			waiting(server_pid);
+			waiting(link->pid);
 			told = true;
 		}
 		struct timespec retry = {0, static_cast<long>(told ? kLaterRetryNs : kRetryNs)};

@@ -31,3 +31,13 @@ int64_t lead_ns(const t_wake_lead *lead) noexcept
 {
 	return lead->ns;
 }
+
+int64_t lead_wake_ns(const t_wake_lead *lead, int64_t deadline_ns) noexcept
+{
+	return deadline_ns - lead->ns;
+}
+
+void lead_learn_wake(t_wake_lead *lead, int64_t deadline_ns, int64_t ready_ns) noexcept
+{
+	lead_learn(lead, ready_ns - lead_wake_ns(lead, deadline_ns));
+}

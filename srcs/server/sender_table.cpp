@@ -1,8 +1,8 @@
 #include "sender_table.h"
 
-// The handlers never interrupt each other, and the main loop changes the
-// table only with both signals blocked, so these accesses never interleave;
-// the atomics make them well defined across the handler boundary.
+// The bit handlers and the sweep's never interrupt each other, so these
+// accesses never interleave; the atomics make them well defined across the
+// handler boundary.
 
 // The age, in bits taken since, of a slot's last bit. The clock wraps
 // after 2^32 bits, days of signals, and the difference with it.

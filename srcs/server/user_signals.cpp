@@ -1,34 +1,53 @@
 #include "user_signals.h"
 
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <initializer_list>
 
-void user_signals(sigset_t *set)
+#include "tarnel.h"
+
+void table_signals(sigset_t *set)
 {
 	sigemptyset(set);
-	sigaddset(set, SIGUSR1);
-	sigaddset(set, SIGUSR2);
+	for (int signum : {SIGUSR1, SIGUSR2, SIGALRM})
+		sigaddset(set, signum);
 }
 
+// Unblocked once its handler is there: a mask inherited from the parent
+// may block it, and a signal already pending would otherwise meet the
+// default action.
 static void install(int signum, t_handler handler)
 {
 	struct sigaction action = {};
+	sigset_t just;
 
 	action.sa_sigaction = handler;
 	action.sa_flags = SA_SIGINFO | SA_RESTART;
-	user_signals(&action.sa_mask);
+	table_signals(&action.sa_mask);
 	sigaction(signum, &action, nullptr);
+	sigemptyset(&just);
+	sigaddset(&just, signum);
+	sigprocmask(SIG_UNBLOCK, &just, nullptr);
 }
 
 void take_user_signals(t_handler one, t_handler zero)
 {
-	sigset_t both;
-
 	install(SIGUSR1, one);
 	install(SIGUSR2, zero);
-	user_signals(&both);
-	sigprocmask(SIG_UNBLOCK, &both, nullptr);
+}
+
+// ITIMER_REAL counts on the monotonic clock, so a change of the time of
+// day neither hurries nor holds back the ticks.
+void take_timer(t_handler tick, int64_t interval_ns)
+{
+	const timeval every = {static_cast<time_t>(interval_ns / SECOND_NS),
+	                       static_cast<suseconds_t>(interval_ns % SECOND_NS / 1000)};
+	const itimerval timer = {every, every};
+
+	install(SIGALRM, tick);
+	setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
 static void end_as_signalled(int sig_num)
@@ -46,4 +65,18 @@ void take_ending_signals(void)
 		action.sa_handler = end_as_signalled;
 		sigaction(signum, &action, nullptr);
 	}
+}
+
+// Ignoring SIGCHLD has the kernel reap each child as it ends, adopted
+// orphans and zombies handed over with them included; a child that had
+// ended before stays a zombie until waited for.
+void reap_every_child(void)
+{
+	struct sigaction action = {};
+
+	action.sa_handler = SIG_IGN;
+	action.sa_flags = SA_NOCLDWAIT;
+	sigaction(SIGCHLD, &action, nullptr);
+	while (waitpid(-1, nullptr, WNOHANG) > 0)
+		;
 }

@@ -7,17 +7,24 @@
 #   pkg_config    the same, the program built with pkg-config's flags
 #   subdirectory  the C program with the project as a subdirectory and
 #                 GoogleTest out of reach
-#   package       cpack -G DEB and TGZ: the two .debs' names, versions,
-#                 dependencies and lintian's verdict, the names in each
-#                 package, and both ways of building the program against
-#                 the unpacked .debs
-#   source        the source tarball: what git tracks, and a build of the
-#                 programs from it as the README gives it
+#   package       cpack -G DEB and TGZ at umask 0002: the two .debs' names,
+#                 versions, dependencies and lintian's verdict, the names in
+#                 each package, and both ways of building the program
+#                 against the unpacked .debs
+#   reproducible  two builds in two places, packaged at two umasks: the
+#                 same bytes in every .deb
+#   packager      a build as a distribution makes it (build type None,
+#                 flags of its own, the shared C++ runtime): its flags stay
+#                 on the compile lines, and its packages pass lintian
+#   source        the source tarball from a clone: what git tracks at HEAD,
+#                 its name and checksum, a build of the programs from it as
+#                 the README gives it, and no tarball from a changed tree
 
 set(expected_output "-255|   42|0xff|z\n")
 set(usage "usage: ./client [server pid] [message]\n")
 
 include(${CMAKE_CURRENT_LIST_DIR}/scratch.cmake)
+include(${SOURCE_DIR}/tests/man/exported.cmake)
 
 function(expect_output what expected)
   if(NOT run_output STREQUAL expected)
@@ -25,8 +32,15 @@ function(expect_output what expected)
   endif()
 endfunction()
 
-# The names an installation holds under `prefix`, and the client runs.
+# The documents `cmake --install` installs; a Debian package has its own.
+set(install_docs LICENSE CHANGELOG.md README.md)
+set(debian_docs changelog.gz copyright)
+
+# check_tree(PREFIX DOCUMENT...): the names an installation holds under
+# PREFIX, the DOCUMENTs in its DOCDIR and a page for each routine; the
+# client runs.
 function(check_tree prefix)
+  list(TRANSFORM ARGN PREPEND ${DOCDIR}/ OUTPUT_VARIABLE docs)
   foreach(file
       ${BINDIR}/tarnel-server ${BINDIR}/tarnel-client
       ${INCLUDEDIR}/libzal.h ${INCLUDEDIR}/zal_printf.h ${INCLUDEDIR}/zal_version.h
@@ -34,12 +48,21 @@ function(check_tree prefix)
       ${LIBDIR}/cmake/zal/zalConfig.cmake ${LIBDIR}/cmake/zal/zalConfigVersion.cmake
       ${LIBDIR}/cmake/zal/zalTargets.cmake ${LIBDIR}/pkgconfig/zal.pc
       ${MANDIR}/man1/tarnel-server.1.gz ${MANDIR}/man1/tarnel-client.1.gz
-      ${MANDIR}/man3/libzal.3.gz ${MANDIR}/man3/zal_printf.3.gz
-      ${DOCDIR}/LICENSE ${DOCDIR}/CHANGELOG.md ${DOCDIR}/README.md)
+      ${MANDIR}/man3/libzal.3.gz ${MANDIR}/man3/zal_printf.3.gz ${docs})
     if(NOT EXISTS ${prefix}/${file})
       fail("${prefix} has no ${file}")
     endif()
   endforeach()
+  run(${CMAKE_COMMAND} -DNM=${NM} -DLIBRARY=${prefix}/${LIBDIR}/libzal.a
+    -DDIR=${prefix}/${MANDIR}/man3 -P ${SOURCE_DIR}/tests/man/pages.cmake)
+  file(STRINGS ${prefix}/${LIBDIR}/cmake/zal/zalTargets.cmake includes
+    REGEX "INTERFACE_INCLUDE_DIRECTORIES")
+  string(REGEX REPLACE ".*INTERFACE_INCLUDE_DIRECTORIES \"(.*)\"" "\\1" includes "${includes}")
+  set(distinct ${includes})
+  list(REMOVE_DUPLICATES distinct)
+  if(NOT includes OR NOT distinct STREQUAL includes)
+    fail("zal::zal of ${prefix} has the include directories \"${includes}\"")
+  endif()
   file(GLOB programs RELATIVE ${prefix}/${BINDIR} ${prefix}/${BINDIR}/*)
   list(SORT programs)
   if(NOT programs STREQUAL "tarnel-client;tarnel-server")
@@ -54,7 +77,7 @@ endfunction()
 
 function(install_tree prefix)
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --config ${CONFIG} --prefix ${prefix})
-  check_tree(${prefix})
+  check_tree(${prefix} ${install_docs})
 endfunction()
 
 # build_consumer_with_cmake(BUILD ARGS...): configures the C program's
@@ -124,52 +147,67 @@ function(check_deb name depends)
   run(dpkg-deb --extract ${deb} ${scratch}/deb)
 endfunction()
 
-# The two Debian packages, with the library where Debian puts it.
-function(check_debs)
+# check_debs(PACKAGES CONFIG DEPENDS): the two Debian packages that a
+# build of CONFIG made in PACKAGES, with the library where Debian puts it,
+# tarnel depending on what matches DEPENDS.
+function(check_debs packages config depends)
   run(dpkg --print-architecture)
   string(STRIP "${run_output}" architecture)
   run(dpkg-architecture -qDEB_HOST_MULTIARCH)
   string(STRIP "${run_output}" triplet)
   set(LIBDIR lib/${triplet})
-  string(TOLOWER "${CONFIG}" config)
+  string(TOLOWER "${config}" config)
   set(lib usr/${LIBDIR})
-  set(debian_docs changelog.gz copyright)
   list(TRANSFORM debian_docs PREPEND usr/share/doc/tarnel/ OUTPUT_VARIABLE tarnel_docs)
   list(TRANSFORM debian_docs PREPEND usr/share/doc/libzal-dev/ OUTPUT_VARIABLE dev_docs)
-  check_deb(tarnel "Depends: libc6( \\([^)]*\\))?\n"
-    usr/bin/tarnel-client usr/bin/tarnel-server ${tarnel_docs}
-    usr/share/doc/tarnel/CHANGELOG.md usr/share/doc/tarnel/LICENSE usr/share/doc/tarnel/README.md
+  exported_routines(routines ${NM} ${LIBRARY})
+  list(TRANSFORM routines REPLACE "(.+)" "usr/share/man/man3/\\1.3.gz" OUTPUT_VARIABLE pages)
+  check_deb(tarnel "${depends}"
+    usr/bin/tarnel-client usr/bin/tarnel-server ${tarnel_docs} usr/share/doc/tarnel/README.md.gz
     usr/share/man/man1/tarnel-client.1.gz usr/share/man/man1/tarnel-server.1.gz)
   check_deb(libzal-dev ""
     usr/include/libzal.h usr/include/zal_printf.h usr/include/zal_version.h
     ${lib}/libzal.a ${lib}/pkgconfig/zal.pc
     ${lib}/cmake/zal/zalConfig.cmake ${lib}/cmake/zal/zalConfigVersion.cmake
     ${lib}/cmake/zal/zalTargets.cmake ${lib}/cmake/zal/zalTargets-${config}.cmake
-    ${dev_docs} usr/share/man/man3/libzal.3.gz usr/share/man/man3/zal_printf.3.gz)
-  check_tree(${scratch}/deb/usr)
+    ${dev_docs} usr/share/man/man3/libzal.3.gz ${pages})
+  check_tree(${scratch}/deb/usr README.md.gz ${debian_docs})
+  # Debug sections would carry the build's paths.
+  run(objdump --section-headers ${scratch}/deb/${lib}/libzal.a)
+  if(run_output MATCHES " \\.debug_")
+    fail("the libzal.a of libzal-dev has debug sections")
+  endif()
   consumer_with_find_package(${scratch}/deb/usr)
   consumer_with_pkg_config(${scratch}/deb/usr)
   find_program(LINTIAN lintian)
   if(LINTIAN)
-    file(GLOB debs ${scratch}/packages/*.deb)
+    file(GLOB debs ${packages}/*.deb)
     run(${LINTIAN} --no-cfg --fail-on error,warning ${debs})
   else()
     message("lintian is not installed: the packages were not linted")
   endif()
 endfunction()
 
-function(check_packages)
+# make_packages(BUILD CONFIG OUT UMASK GENERATOR...): cpack of BUILD into
+# OUT at UMASK, with the time of the files fixed.
+function(make_packages build config out umask)
   foreach(tool dpkg-deb dpkg-shlibdeps dpkg-architecture file)
     find_program(found_${tool} ${tool})
     if(NOT found_${tool})
       skip("${tool} is not installed, cpack -G DEB needs it")
     endif()
   endforeach()
-  foreach(generator DEB TGZ)
-    run(cpack --config ${BUILD_DIR}/CPackConfig.cmake -C ${CONFIG} -G ${generator}
-      -B ${scratch}/packages)
+  foreach(generator ${ARGN})
+    run(${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=1700000000
+      sh -c "umask ${umask} && exec \"$@\"" sh
+      cpack --config ${build}/CPackConfig.cmake -C ${config} -G ${generator} -B ${out})
   endforeach()
-  check_debs()
+endfunction()
+
+# A group that may write is the packager's own business: umask 0002.
+function(check_packages)
+  make_packages(${BUILD_DIR} ${CONFIG} ${scratch}/packages 0002 DEB TGZ)
+  check_debs(${scratch}/packages ${CONFIG} "Depends: libc6( \\([^)]*\\))?\n")
   file(GLOB tgz ${scratch}/packages/tarnel-${VERSION}-*.tar.gz)
   if(NOT tgz)
     fail("cpack made no tarnel-${VERSION}-*.tar.gz")
@@ -177,33 +215,106 @@ function(check_packages)
   file(MAKE_DIRECTORY ${scratch}/tgz)
   run(${CMAKE_COMMAND} -E chdir ${scratch}/tgz ${CMAKE_COMMAND} -E tar xzf ${tgz})
   file(GLOB top ${scratch}/tgz/*)
-  check_tree(${top})
+  check_tree(${top} ${install_docs})
 endfunction()
 
-# The source tarball holds what git tracks, and the programs build from it
-# as the README says.
+# Two builds of the default build type, in places of different lengths,
+# packaged at two umasks.
+function(check_reproducible)
+  set(places short a/much/longer/place)
+  set(umasks 0002 0022)
+  foreach(place umask IN ZIP_LISTS places umasks)
+    set(build ${scratch}/${place}/build)
+    run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX} -DBUILD_TESTING=OFF)
+    run(${CMAKE_COMMAND} --build ${build} --parallel 3)
+    make_packages(${build} RelWithDebInfo ${scratch}/${place}/packages ${umask} DEB)
+  endforeach()
+  foreach(deb tarnel libzal-dev)
+    set(sums)
+    foreach(place ${places})
+      file(GLOB file ${scratch}/${place}/packages/${deb}_*.deb)
+      file(SHA256 ${file} sum)
+      list(APPEND sums ${sum})
+    endforeach()
+    list(REMOVE_DUPLICATES sums)
+    list(LENGTH sums kinds)
+    if(NOT kinds EQUAL 1)
+      list(JOIN places " and " places_text)
+      fail("${deb}: the builds in ${places_text} packaged different bytes")
+    endif()
+  endforeach()
+endfunction()
+
+# The flags a distribution gives (dpkg-buildflags' kind, with build type
+# None, which adds none of CMake's) stay on every compile line: the last
+# -O is theirs, and _FORTIFY_SOURCE is theirs or, at -O0, absent. Cases
+# "FLAGS|LAST -O|_FORTIFY_SOURCE MENTIONS"; the first is built and
+# packaged with the shared C++ runtime.
+set(packager_cases
+  "-O1 -g -D_FORTIFY_SOURCE=3|-O1|-D_FORTIFY_SOURCE=3"
+  "-O0 -g|-O0|")
+function(check_packager)
+  set(build ${scratch}/packager)
+  foreach(case ${packager_cases})
+    string(REGEX MATCH "^([^|]*)\\|([^|]*)\\|(.*)$" case "${case}")
+    set(flags ${CMAKE_MATCH_1})
+    set(level ${CMAKE_MATCH_2})
+    set(fortify ${CMAKE_MATCH_3})
+    file(REMOVE_RECURSE ${build})
+    run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX}
+      -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=None -DZAL_STATIC_RUNTIME=OFF
+      -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "-DCMAKE_CXX_FLAGS=${flags}"
+      -DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro)
+    file(READ ${build}/compile_commands.json commands)
+    string(JSON count LENGTH "${commands}")
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON command GET "${commands}" ${i} command)
+      string(REGEX MATCHALL " -O[^ ]*" levels " ${command}")
+      list(POP_BACK levels given)
+      string(REGEX MATCHALL "-[DU]_FORTIFY_SOURCE[^ ]*" mentions "${command}")
+      if(NOT given STREQUAL " ${level}" OR NOT "${mentions}" STREQUAL "${fortify}")
+        fail("with CXXFLAGS \"${flags}\" the last -O is \"${given}\" and _FORTIFY_SOURCE "
+          "\"${mentions}\", not \"${level}\" and \"${fortify}\":\n${command}")
+      endif()
+    endforeach()
+    if(NOT EXISTS ${scratch}/packages)
+      run(${CMAKE_COMMAND} --build ${build} --parallel 3)
+      make_packages(${build} None ${scratch}/packages 0002 DEB)
+      check_debs(${scratch}/packages None "Depends: [^\n]*libstdc\\+\\+6[^\n]*\n")
+    endif()
+  endforeach()
+endfunction()
+
+# The source tarball of a clone, which has what git tracks at HEAD and
+# nothing else, is tarnel-VERSION.tar.gz with its checksum beside it for
+# `sha256sum -c`, holds what git tracks, and the programs build from it as
+# the README says. Once a tracked file has changed, no tarball is made.
 function(check_source)
   find_program(GIT git)
   if(NOT GIT OR NOT EXISTS ${SOURCE_DIR}/.git)
     skip("the sources are no git checkout")
   endif()
-  run(cpack --config ${BUILD_DIR}/CPackSourceConfig.cmake -B ${scratch}/packages)
-  set(top tarnel-${VERSION}-Source)
-  run(${CMAKE_COMMAND} -E chdir ${scratch} ${CMAKE_COMMAND} -E tar xzf packages/${top}.tar.gz)
+  set(clone ${scratch}/clone)
+  run(${GIT} clone --quiet ${SOURCE_DIR} ${clone})
+  run(${CMAKE_COMMAND} -S ${clone} -B ${clone}/build -DCMAKE_CXX_COMPILER=${CXX} -DBUILD_TESTING=OFF)
+  set(make_tarball cpack --config ${clone}/build/CPackSourceConfig.cmake -B ${scratch}/packages)
+  run(${make_tarball})
+  set(top tarnel-${VERSION})
+  set(tarball ${scratch}/packages/${top}.tar.gz)
+  file(SHA256 ${tarball} sum)
+  file(READ ${tarball}.sha256 checksum)
+  if(NOT checksum STREQUAL "${sum}  ${top}.tar.gz\n")
+    fail("${tarball}.sha256 holds \"${checksum}\", not the tarball's SHA-256 ${sum}")
+  endif()
+  run(${CMAKE_COMMAND} -E chdir ${scratch} ${CMAKE_COMMAND} -E tar xzf ${tarball})
   file(GLOB_RECURSE held LIST_DIRECTORIES false RELATIVE ${scratch}/${top} ${scratch}/${top}/*)
-  run(${GIT} -C ${SOURCE_DIR} -c core.quotepath=off ls-files)
+  run(${GIT} -C ${clone} -c core.quotepath=off ls-tree -r --name-only HEAD)
   string(STRIP "${run_output}" tracked)
   string(REPLACE "\n" ";" tracked "${tracked}")
-  # What is deleted but not yet removed from git is tracked no more.
-  set(present)
-  foreach(file ${tracked})
-    if(EXISTS ${SOURCE_DIR}/${file})
-      list(APPEND present ${file})
-    endif()
-  endforeach()
   set(untracked ${held})
-  list(REMOVE_ITEM untracked ${present})
-  set(missing ${present})
+  list(REMOVE_ITEM untracked ${tracked})
+  set(missing ${tracked})
   list(REMOVE_ITEM missing ${held})
   if(untracked OR missing)
     fail("the source tarball holds what git does not track: ${untracked}\n"
@@ -215,6 +326,16 @@ function(check_source)
   execute_process(COMMAND ${build}/client RESULT_VARIABLE status OUTPUT_VARIABLE out)
   if(NOT status EQUAL 2 OR NOT out STREQUAL usage)
     fail("the client built from the source tarball: status ${status}, \"${out}\"")
+  endif()
+
+  file(REMOVE_RECURSE ${scratch}/packages)
+  file(APPEND ${clone}/README.md "A line not committed.\n")
+  execute_process(COMMAND ${make_tarball} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  # CMake wraps an error's text at any space.
+  string(REGEX REPLACE "[ \n]+" " " out "${out}")
+  if(status EQUAL 0 OR NOT out MATCHES "changes not committed: M README.md Commit"
+      OR EXISTS ${tarball})
+    fail("a tarball of a tree with README.md changed: status ${status}\n${out}")
   endif()
 endfunction()
 
@@ -229,9 +350,14 @@ elseif(HOW STREQUAL "subdirectory")
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
 elseif(HOW STREQUAL "package")
   check_packages()
+elseif(HOW STREQUAL "reproducible")
+  check_reproducible()
+elseif(HOW STREQUAL "packager")
+  check_packager()
 elseif(HOW STREQUAL "source")
   check_source()
 else()
-  fail("HOW is find_package, pkg_config, subdirectory, package or source, not \"${HOW}\"")
+  fail("HOW is find_package, pkg_config, subdirectory, package, reproducible, packager "
+    "or source, not \"${HOW}\"")
 endif()
 file(REMOVE_RECURSE "${scratch}")

@@ -1,7 +1,9 @@
 # What the configure says about two options: with BUILD_SHARED_LIBS on it
 # says in one line that libzal is static and goes on; without GoogleTest
-# it stops, saying that -DZAL_TESTS=OFF builds without the tests. Each in
-# a fresh temporary directory, removed afterwards:
+# it stops, saying that -DZAL_TESTS=OFF builds without the tests, and
+# with CMake's -DBUILD_TESTING=OFF it goes on without them, nor the
+# benchmark's helpers. Each in a fresh temporary directory, removed
+# afterwards:
 #   cmake -DSOURCE_DIR=... -DGENERATOR=... -DCXX=... -P configure.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/scratch.cmake)
 
@@ -17,6 +19,7 @@ endfunction()
 
 configure(shared -DBUILD_SHARED_LIBS=ON -DZAL_TESTS=OFF)
 configure(no_gtest -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
+configure(no_testing -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
 
 # CMake wraps an error's text at any space.
 string(REGEX REPLACE "[ \n]+" " " no_gtest_output "${no_gtest_output}")
@@ -29,5 +32,9 @@ if(NOT shared_status EQUAL 0 OR static_line EQUAL -1)
 endif()
 if(no_gtest_status EQUAL 0 OR tests_off EQUAL -1)
   fail("without GoogleTest: status ${no_gtest_status}, no word of -DZAL_TESTS=OFF: ${no_gtest_output}")
+endif()
+if(NOT no_testing_status EQUAL 0 OR EXISTS ${scratch}/no_testing/tests
+    OR EXISTS ${scratch}/no_testing/bench)
+  fail("-DBUILD_TESTING=OFF: status ${no_testing_status}, tests or bench/ configured:\n${no_testing_output}")
 endif()
 file(REMOVE_RECURSE "${scratch}")

@@ -179,9 +179,34 @@ TEST_F(Programs, WithoutProcTheClientWarnsAndSendsWithPlainPauses)
 	EXPECT_EQ(run.err, "client: sending with plain pauses: cannot read the state of process "
 	                       + pid + ": No such file or directory\n"
 	                       "client: sending without a turn to process " + pid
-	                       + ": cannot lock /proc/" + pid + "/environ: No such file or directory\n");
+	                       + ", so the text may mix with another client's: cannot use /proc/"
+	                       + pid + "/fd: No such file or directory\n");
 	EXPECT_EQ(run.out, client_echo("Hi"));
 	EXPECT_EQ(numbers_in(sent), signals_for("Hi"));
+}
+
+// A client in a user namespace of its own may signal the server and read
+// its record, but the kernel lets it read none of the server's descriptors:
+// it has no turn, and says what failed and what that costs.
+TEST_F(Programs, InAUserNamespaceOfItsOwnTheClientSaysItHasNoTurn)
+{
+	const std::string self = std::to_string(geteuid());
+	const std::string map = self + " " + self + " 1";
+	const std::string pid = std::to_string(server->pid());
+	auto own_user_namespace = [&map] {
+		if (unshare(CLONE_NEWUSER) == -1 || !put("/proc/self/setgroups", "deny")
+		    || !put("/proc/self/uid_map", map))
+			_exit(126);
+	};
+	Ended run = Started({CLIENT_PATH, pid, "Hi"}, {.setup = own_user_namespace}).finish();
+	if (run.status == 126)
+		GTEST_SKIP() << "no user namespace can be made here";
+	EXPECT_EQ(run.status, 0);
+	EXPECT_EQ(run.err, client_says("sending without a turn to process " + pid
+	                               + ", so the text may mix with another client's: cannot use /proc/"
+	                               + pid + "/fd: Permission denied"));
+	EXPECT_EQ(run.out, client_echo("Hi"));
+	EXPECT_TRUE(server_ends_with_lines_for("Hi"));
 }
 
 // The client sleeps through its pauses: on an idle machine it needs a

@@ -4,7 +4,19 @@
 
 #include "programs.h"
 
+#include "process_state.h"
+
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 using namespace programs;
 
@@ -13,6 +25,17 @@ namespace {
 // A signal that the server takes, or ignores, is over in microseconds; the
 // limit only leaves room for a loaded machine.
 constexpr seconds kPromptly{5};
+
+// A number of the record of process `pid`, or -1.
+long status_field(pid_t pid, std::string_view field)
+{
+	std::ifstream status(proc_entry(pid, "status"));
+	std::string line;
+	while (std::getline(status, line))
+		if (line.starts_with(field))
+			return std::stol(line.substr(field.size()));
+	return -1;
+}
 
 class ServerInOwnPidNamespace : public ServerTest {
 protected:
@@ -40,6 +63,20 @@ protected:
 		return same_bytes(server->output(), server_lines("", all));
 	}
 
+	// The processes whose parent is the server, zombies included.
+	std::vector<pid_t> server_children() const
+	{
+		std::vector<pid_t> children;
+		std::error_code none;
+		for (const auto &entry : std::filesystem::directory_iterator("/proc", none)) {
+			const std::string name = entry.path().filename();
+			if (name.find_first_not_of("0123456789") == std::string::npos
+			    && status_field(std::stoi(name), "PPid:") == server->pid())
+				children.push_back(std::stoi(name));
+		}
+		return children;
+	}
+
 	// Runs `argv` to its end in the server's namespace.
 	Ended run_inside(const std::vector<std::string> &argv, const Launch &how = {})
 	{
@@ -64,6 +101,126 @@ TEST_F(ServerInOwnPidNamespace, OutsideSenderKilledMidCharacterCostsOnlyThatChar
 	killed.reset();
 	// The first client starts the moment the killed sender is gone.
 	EXPECT_TRUE(outside_clients_send({"Second text whole", "third", "and the fourth"}));
+}
+
+// What a client stopped mid-text had echoed: each bit digit is echoed
+// just before its signal goes out. Its text has no newline.
+struct Echoed {
+	size_t begun = 0;  // characters, the last one among them
+	size_t digits = 0; // bit digits of the last one
+};
+
+Echoed echoed(const std::string &out)
+{
+	size_t last_line = out.rfind('\n');
+	if (last_line == std::string::npos)
+		return {};
+	return {static_cast<size_t>(std::count(out.begin(), out.end(), '\n')),
+	        out.size() - last_line - 1};
+}
+
+// An outside client waits its turn behind another, which is killed partway
+// through a character after the waiting one has waited longer than its own
+// wait before the first signal. The killed client's bits came from 0 just
+// before, as the waiting client's will: had the waiting client counted its
+// wait for the turn as that wait, its bits would join the half character
+// and its text would arrive shifted.
+TEST_F(ServerInOwnPidNamespace, ClientWaitingBehindOneKilledMidCharacterArrivesWhole)
+{
+	const std::string long_text = printable_text(6000, 56);
+	const std::string text = printable_text(40, 57);
+	std::unique_ptr<Started> holder = start_client(long_text);
+	ASSERT_TRUE(server->wait_until([](std::string_view out) { return !out.empty(); }));
+	std::unique_ptr<Started> client = start_client(text);
+	ASSERT_TRUE(eventually([&] { return has_turn_open(client->pid()); }));
+	auto waits_from = std::chrono::steady_clock::now();
+	ASSERT_TRUE(eventually([&] { return client->err_so_far() == waiting_notice(server->pid()); }));
+	// Longer than the 1.5 s an outside client waits before its first signal.
+	std::this_thread::sleep_until(waits_from + std::chrono::seconds(2));
+	// Between two of its signals at most one digit is echoed and not sent:
+	// with two to six echoed, one bit of the character at least is out and
+	// one at least is not.
+	Echoed at;
+	ASSERT_TRUE(eventually([&] {
+		kill(holder->pid(), SIGSTOP);
+		if (!eventually([&] { return stopped_with_pending(holder->pid(), 0); }))
+			return false;
+		at = echoed(holder->out_so_far());
+		if (at.digits >= 2 && at.digits <= 6)
+			return true;
+		kill(holder->pid(), SIGCONT);
+		return false;
+	}));
+	holder.reset();
+	Ended run = client->finish();
+	EXPECT_EQ(run.status, 0) << run.err;
+	const std::string lines = server_lines("", long_text.substr(0, at.begun - 1) + text);
+	EXPECT_TRUE(server->wait_for(lines)) << same_bytes(server->output(), lines).message();
+}
+
+// The sweep runs on its own schedule, also while the server's main loop
+// waits in a write: otherwise the next outside client's bits would join the
+// killed sender's, and every character of its text would come out shifted.
+TEST_F(ServerInOwnPidNamespace, OutsideSenderKilledMidCharacterIsDroppedWhileTheServerIsBehind)
+{
+	server->hold_output();
+	const std::string before = printable_text(200, 56);
+	EXPECT_EQ(start_client(before)->finish().status, 0);
+	ASSERT_TRUE(server->wait_output_full());
+	auto killed = std::make_unique<StalledSender>(server->pid(), std::vector<int>{1, 0, 1},
+	                                              std::vector<int>{});
+	ASSERT_TRUE(killed->stalled());
+	killed.reset();
+	// Held in write(), the server goes to sleep again after each signal it
+	// wakes for, and nothing but its own timer signals it now: twenty
+	// sleeps are two seconds of ticks, twice the quiet time.
+	const long slept = status_field(server->pid(), "voluntary_ctxt_switches:");
+	EXPECT_TRUE(eventually([&] {
+		return status_field(server->pid(), "voluntary_ctxt_switches:") - slept >= 20;
+	})) << "the server did not wake while its output was full";
+	const std::string text = "arrives whole";
+	EXPECT_EQ(start_client(text)->finish().status, 0);
+	server->release_output();
+	const std::string lines = server_lines("", before + text);
+	(void)server->wait_for(lines);
+	EXPECT_TRUE(same_bytes(server->output(), lines));
+}
+
+// The first process of a pid namespace is the parent of every orphan there,
+// and the kernel keeps each that ends as a zombie until that parent reaps
+// it. The server's own output stays as it was.
+TEST_F(ServerInOwnPidNamespace, ReapsOrphansThatEndAfterItAdoptedThem)
+{
+	int hold[2];
+	ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
+	// Five orphans that end when the pipe's last writer, this test, closes it.
+	Ended run = run_inside({"/bin/sh", "-c", "for i in 1 2 3 4 5; do cat <&3 >/dev/null & done"},
+	                       {.setup = [fd = hold[0]] { dup2(fd, 3); }});
+	close(hold[0]);
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(server_children().size(), 5u) << "the server adopted the orphans";
+	close(hold[1]);
+	EXPECT_TRUE(eventually([&] { return server_children().empty(); }));
+	EXPECT_EQ(server->output(), "");
+}
+
+// A child that ended before its parent is handed to the server a zombie.
+TEST_F(ServerInOwnPidNamespace, ReapsAZombieItAdopts)
+{
+	std::optional<support::ForkedChild> parent;
+	{
+		InPidNamespaceOf inside(server->pid());
+		ASSERT_TRUE(inside.joined());
+		parent.emplace([] {
+			pid_t orphan = fork();
+			if (orphan == 0)
+				_exit(0);
+			siginfo_t ended;
+			return waitid(P_PID, orphan, &ended, WEXITED | WNOWAIT);
+		});
+	}
+	EXPECT_EQ(parent->wait(kLimit), 0);
+	EXPECT_TRUE(eventually([&] { return server_children().empty(); }));
 }
 
 struct Ending {
@@ -107,8 +264,6 @@ INSTANTIATE_TEST_SUITE_P(
 struct Inside {
 	const char *name;
 	Launch how;
-	std::string err; // what the client says
-	bool watched;    // paced by the server's record, else by plain pauses
 };
 
 void PrintTo(const Inside &c, std::ostream *os)
@@ -120,32 +275,24 @@ class ClientInside : public ServerInOwnPidNamespace,
                      public ::testing::WithParamInterface<Inside> {};
 
 // A client inside the server's namespace names it 1. Through the host's
-// /proc, /proc/1 is the host's first process: its record says nothing of
-// the server, and its turn is not the server's. Plain pauses may lose bits
-// to a server kept from a processor by a loaded machine, so there the
-// server is only required to have heard the client.
-TEST_P(ClientInside, SendsWithTheRecordOnlyWhereProcIsItsNamespaces)
+// /proc, /proc/1 is the host's first process; the client's handle on the
+// server tells it the pid by which that /proc names the server, so it
+// reads the server's own record and takes its turn there too.
+TEST_P(ClientInside, SendsWithTheServersRecordWhateverProcItSees)
 {
 	const std::string text = printable_text(50, 55);
 	Ended run = run_inside({CLIENT_PATH, "1", text}, GetParam().how);
 	EXPECT_EQ(run.status, 0);
-	EXPECT_EQ(run.err, GetParam().err);
+	EXPECT_EQ(run.err, "");
 	EXPECT_TRUE(same_bytes(run.out, client_echo(text)));
-	if (GetParam().watched)
-		EXPECT_TRUE(server->wait_for(server_lines("", text)));
-	else
-		EXPECT_TRUE(server->wait_until([](std::string_view out) { return !out.empty(); }));
+	EXPECT_TRUE(server->wait_for(server_lines("", text)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
 	Programs, ClientInside,
 	::testing::Values(
-		Inside{"WithTheHostsProc", {},
-	               "client: sending with plain pauses: cannot read the state of process 1"
-	               ": Object is remote\n"
-	               "client: sending without a turn to process 1: Object is remote\n",
-	               false},
-		Inside{"WithTheNamespacesProc", {.setup = mount_own_proc}, "", true}),
+		Inside{"WithTheHostsProc", {}},
+		Inside{"WithTheNamespacesProc", {.setup = mount_own_proc}}),
 	by_name);
 
 // Each mount of /proc is a file system of its own, whose files are not

@@ -203,7 +203,8 @@ std::string last_bytes(const std::string &out)
 	return out.size() > kShown ? out.substr(out.size() - kShown) : out;
 }
 
-// The id `pid` has in its own pid namespace, the last of its NSpid line.
+} // namespace
+
 pid_t own_namespace_pid(pid_t pid)
 {
 	std::ifstream status(proc_entry(pid, "status"));
@@ -213,8 +214,6 @@ pid_t own_namespace_pid(pid_t pid)
 			return std::stoi(line.substr(line.find_last_of(" \t") + 1));
 	return pid;
 }
-
-} // namespace
 
 PrivateDir::PrivateDir()
 {
@@ -235,7 +234,8 @@ Started::Started(const std::vector<std::string> &argv, const Launch &how)
 	out_ = memfd_create("out", MFD_CLOEXEC);
 	err_ = memfd_create("err", MFD_CLOEXEC);
 	if (out_ != -1 && err_ != -1)
-		pid_ = spawn(argv, environment_with(how.env), out_, err_, how);
+		pid_ = spawn(argv, environment_with(how.env), how.out != -1 ? how.out : out_,
+		             err_, how);
 }
 
 Started::~Started()
@@ -245,6 +245,11 @@ Started::~Started()
 		close(out_);
 	if (err_ != -1)
 		close(err_);
+}
+
+std::string Started::out_so_far() const
+{
+	return contents(out_);
 }
 
 std::string Started::err_so_far() const
@@ -675,7 +680,9 @@ std::unique_ptr<Started> ServerTest::start_client(const std::string &text,
 
 HeldTurn::HeldTurn(pid_t server)
 {
-	fd_ = open(turn_path(server).c_str(), O_RDONLY | O_CLOEXEC);
+	std::string path;
+	if (turn_path(server, &path))
+		fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
 	if (fd_ != -1 && flock(fd_, LOCK_EX) == -1)
 		release();
 }
@@ -743,6 +750,12 @@ std::string client_says(const std::string &text)
 	       + "\n";
 }
 
+std::string waiting_notice(pid_t server)
+{
+	return client_says("waiting for another client sending to process "
+	                   + std::to_string(server));
+}
+
 bool eventually(const std::function<bool()> &met, seconds limit)
 {
 	auto deadline = std::chrono::steady_clock::now() + limit;
@@ -778,15 +791,27 @@ std::vector<long> signals_for(const std::string &text)
 	return signals;
 }
 
-bool stopped_with_pending(pid_t pid, uint64_t pending)
+// What /proc shows of `pid`, where it can be read.
+static std::optional<t_process_state> state_of(pid_t pid)
 {
 	int fd = open(proc_entry(pid, "status").c_str(), O_RDONLY | O_CLOEXEC);
 	t_process_state state;
-	bool seen = fd != -1 && read_process_state(fd, &state) && is_stopped(&state)
-	            && (state.pending & USER_SIGNALS) == pending;
+	bool read = fd != -1 && read_process_state(fd, &state);
 	if (fd != -1)
 		close(fd);
-	return seen;
+	return read ? std::optional(state) : std::nullopt;
+}
+
+bool stopped_with_pending(pid_t pid, uint64_t pending)
+{
+	std::optional<t_process_state> state = state_of(pid);
+	return state && is_stopped(&*state) && (state->pending & USER_SIGNALS) == pending;
+}
+
+bool is_stopped_process(pid_t pid)
+{
+	std::optional<t_process_state> state = state_of(pid);
+	return state && is_stopped(&*state);
 }
 
 bool has_turn_open(pid_t pid)

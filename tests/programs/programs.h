@@ -65,6 +65,7 @@ struct Launch {
 	std::vector<std::string> env = {}; // "NAME=value", set in its environment
 	ChildSetup setup = {};
 	bool own_pid_namespace = false; // started as pid 1 of a new pid namespace
+	int out = -1; // its standard output, where not an anonymous file
 };
 
 struct Ended {
@@ -74,7 +75,8 @@ struct Ended {
 };
 
 // A client (or any program) started with its standard output and error
-// going to anonymous files.
+// going to anonymous files (its output to Launch::out where that is set:
+// Ended::out is then empty).
 class Started {
 public:
 	explicit Started(const std::vector<std::string> &argv,
@@ -87,7 +89,8 @@ public:
 	// reported with status -1.
 	Ended finish(seconds limit = kLimit);
 	[[nodiscard]] pid_t pid() const { return pid_; }
-	// What it has written to its standard error so far.
+	// What it has written to its standard output, and error, so far.
+	[[nodiscard]] std::string out_so_far() const;
 	[[nodiscard]] std::string err_so_far() const;
 	// The processor time it used, user and system, once finish() has
 	// seen it end.
@@ -312,6 +315,9 @@ Launch preloaded(const std::string &library, std::vector<std::string> env);
 // The line "<name>: <text>" that the client, started as CLIENT_PATH, writes
 // on its standard error.
 std::string client_says(const std::string &text);
+// The line the client writes once it has waited a second for the turn of
+// `server`.
+std::string waiting_notice(pid_t server);
 
 // Whether `met` comes to hold within the limit; it is asked every few
 // milliseconds.
@@ -330,6 +336,12 @@ std::vector<long> signals_for(const std::string &text);
 // Whether `pid` is stopped with just the user signals of `pending` (bit
 // n - 1 for signal n) pending.
 bool stopped_with_pending(pid_t pid, uint64_t pending);
+
+// The id that process `pid` has in its own pid namespace.
+pid_t own_namespace_pid(pid_t pid);
+
+// Whether process `pid` is stopped (Ctrl-Z, SIGSTOP).
+bool is_stopped_process(pid_t pid);
 
 // Whether the client `pid` has the server's turn open: it waits for the
 // turn, or holds it.

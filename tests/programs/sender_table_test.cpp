@@ -111,7 +111,7 @@ bool is_gone(pid_t pid)
 	return gone_pids.count(pid) != 0;
 }
 
-// Sweeps as the server's main loop does, 100 ms apart from a time far from
+// Sweeps as the server's timer does, 100 ms apart from a time far from
 // the clock's start.
 class Sweeps : public SenderTable {
 protected:

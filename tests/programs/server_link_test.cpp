@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <limits.h>
 
+#include "process_state.h"
 #include "server_link.h"
 
 namespace {
@@ -13,12 +14,60 @@ class SignalServerRefuses : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalServerRefuses, PidsBelowOne)
 {
+	t_server_link link;
+
+	link.pid = GetParam();
 	errno = 0;
-	EXPECT_EQ(signal_server(GetParam(), 0), -1);
+	EXPECT_EQ(signal_server(&link, 0), -1);
 	EXPECT_EQ(errno, EINVAL);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProcessGroupsAndAll, SignalServerRefuses,
                          ::testing::Values(0, -1, INT_MIN));
+
+// What a look waits before the next, for what it found in the record.
+struct LookCase {
+	const char *name;
+	t_process_state seen;
+	bool waits;
+	bool stopped;
+};
+
+void PrintTo(const LookCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+class LookStep : public ::testing::TestWithParam<LookCase> {};
+
+// A server with a signal pending that runs takes it within microseconds,
+// so the next look comes well within a pause; a stopped one may stay so
+// for long, and looking at it every pause would burn a processor.
+TEST_P(LookStep, FitsTheServersState)
+{
+	const LookCase &c = GetParam();
+	int64_t step = look_step_ns(&c.seen);
+	if (!c.waits)
+		EXPECT_EQ(step, 0);
+	else if (c.stopped)
+		EXPECT_GE(step, 10 * PAUSE_NS);
+	else
+		EXPECT_TRUE(step > 0 && step < PAUSE_NS) << step;
+}
+
+constexpr uint64_t kOne = uint64_t{1} << (SIGUSR1 - 1);
+constexpr uint64_t kZero = uint64_t{1} << (SIGUSR2 - 1);
+constexpr uint64_t kOther = uint64_t{1} << (SIGTERM - 1);
+
+INSTANTIATE_TEST_SUITE_P(
+	Records, LookStep,
+	::testing::Values(LookCase{"Clear", {'S', 0, USER_SIGNALS}, false, false},
+	                  LookCase{"OtherSignalPending", {'R', kOther, USER_SIGNALS}, false, false},
+	                  LookCase{"StoppedClear", {'T', 0, USER_SIGNALS}, false, false},
+	                  LookCase{"RunningOne", {'R', kOne, USER_SIGNALS}, true, false},
+	                  LookCase{"SleepingZero", {'S', kZero, USER_SIGNALS}, true, false},
+	                  LookCase{"StoppedOne", {'T', kOne, USER_SIGNALS}, true, true},
+	                  LookCase{"TracedBoth", {'t', kOne | kZero, USER_SIGNALS}, true, true}),
+	[](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

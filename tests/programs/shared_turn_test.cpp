@@ -70,8 +70,7 @@ TEST_P(HeldTurnFor, ClientSaysOnceThatItWaitsAfterASecondAndSendsWhenFree)
 	bool over_a_second = std::chrono::steady_clock::now() - start >= std::chrono::seconds(1);
 	Ended run = client->finish();
 	EXPECT_EQ(run.status, 0);
-	const std::string said = client_says("waiting for another client sending to process "
-	                                     + std::to_string(server->pid()));
+	const std::string said = waiting_notice(server->pid());
 	if (GetParam().notice)
 		EXPECT_EQ(run.err, said);
 	else if (over_a_second)

@@ -45,7 +45,7 @@ TEST_F(StalledSenders, SlotOfASenderKilledMidCharacterGoesToTheNext)
 		ASSERT_TRUE(stalled.back()->stalled());
 	}
 	stalled.pop_back();
-	// A sweep runs at most once in 100 ms: one has come after the kill.
+	// A sweep runs every 100 ms: one has come after the kill.
 	std::this_thread::sleep_for(std::chrono::milliseconds(150));
 	EXPECT_EQ(start_client("ok")->finish().status, 0);
 	for (auto &sender : stalled)
@@ -82,8 +82,7 @@ protected:
 		ASSERT_TRUE(early->finish());
 	}
 
-	// A sweep runs at most once in 100 ms, and the server's last one came
-	// before the departures: it is due once this has passed.
+	// A sweep runs every 100 ms: one is due once this has passed.
 	static constexpr std::chrono::milliseconds kSweepDue{150};
 	std::unique_ptr<StalledSender> early;
 };
@@ -109,7 +108,8 @@ TEST_F(Sweep, FreesTheSlotsOfDepartedSendersWhileTheServerIsBehind)
 	ASSERT_TRUE(server->wait_output_full());
 	depart();
 	std::this_thread::sleep_for(kSweepDue);
-	// The server finishes lines and then waits again: its sweep is done.
+	// The server finishes lines and then waits again; its sweep ran on its
+	// timer, whether or not it got to another line.
 	server->let_page_through();
 	ASSERT_TRUE(server->wait_output_full());
 	two_new_senders_then_early();

@@ -29,6 +29,18 @@ void count_wait(int)
 	waits_told++;
 }
 
+// take_turn() for `pid`, watched through `record` where it is not -1, else
+// with kill(), as a client without a process handle watches it.
+int take(pid_t pid, int record = -1)
+{
+	t_server_link link;
+	std::string tried;
+
+	link.pid = link.proc_pid = pid;
+	link.record = record;
+	return take_turn(&link, &tried, count_wait);
+}
+
 // A process whose turn is taken: it only waits to be killed.
 class Turn : public ::testing::Test {
 public:
@@ -67,7 +79,7 @@ public:
 
 TEST_F(Turn, FreeTurnIsTakenAtOnceWithoutAWord)
 {
-	int turn = take_turn(target, -1, count_wait);
+	int turn = take(target);
 	EXPECT_NE(turn, -1);
 	EXPECT_EQ(waits_told, 0);
 	close(turn);
@@ -77,7 +89,7 @@ TEST_F(Turn, HeldTurnIsWaitedForSaidOnceAndTakenWhenFreed)
 {
 	int held = hold();
 	auto taken = std::async(std::launch::async,
-	                        [this] { return take_turn(target, -1, count_wait); });
+	                        [this] { return take(target); });
 	// It says so after a second, then blocks.
 	while (waits_told == 0 && taken.wait_for(10ms) == std::future_status::timeout)
 		;
@@ -96,7 +108,7 @@ TEST_F(Turn, TurnOfAKilledHolderIsFree)
 	int ready[2];
 	ASSERT_EQ(pipe(ready), 0);
 	support::ForkedChild holder([&]() -> int {
-		if (take_turn(target, -1, count_wait) != -1)
+		if (take(target) != -1)
 			(void)!write(ready[1], "x", 1);
 		for (;;)
 			pause();
@@ -107,7 +119,7 @@ TEST_F(Turn, TurnOfAKilledHolderIsFree)
 	ASSERT_EQ(read(ready[0], &got, 1), 1); // it holds the turn
 	close(ready[0]);
 	holder.end();
-	int turn = take_turn(target, -1, count_wait);
+	int turn = take(target);
 	EXPECT_NE(turn, -1);
 	EXPECT_EQ(waits_told, 0);
 	close(turn);
@@ -119,7 +131,7 @@ int error_of_wait_while(Turn *test, int record, void (*end)(Turn *))
 {
 	int held = test->hold();
 	auto taken = std::async(std::launch::async, [test, record] {
-		int fd = take_turn(test->target, record, count_wait);
+		int fd = take(test->target, record);
 		return fd == -1 ? errno : 0;
 	});
 	while (waits_told == 0 && taken.wait_for(10ms) == std::future_status::timeout)
@@ -149,7 +161,7 @@ TEST_F(Turn, TargetGoneEndsTheWaitWithoutARecord)
 TEST_F(Turn, TurnsOfDifferentServersAreApart)
 {
 	int held = hold();
-	int own = take_turn(getpid(), -1, count_wait);
+	int own = take(getpid());
 	EXPECT_NE(own, -1);
 	EXPECT_EQ(waits_told, 0);
 	close(own);
@@ -159,7 +171,7 @@ TEST_F(Turn, TurnsOfDifferentServersAreApart)
 TEST_F(Turn, NoTurnForAProcessThatIsGone)
 {
 	end_target();
-	EXPECT_EQ(take_turn(gone, -1, count_wait), -1);
+	EXPECT_EQ(take(gone), -1);
 	EXPECT_EQ(errno, ENOENT);
 }
 
@@ -168,9 +180,12 @@ TEST(TurnPath, IsTheTurnFileAmongTheDescriptorsElseTheEnviron)
 {
 	int turn_file = memfd_create(TURN_FILE_NAME, MFD_CLOEXEC);
 	ASSERT_NE(turn_file, -1);
-	EXPECT_EQ(turn_path(getpid()), proc_entry(getpid(), "fd/") + std::to_string(turn_file));
+	std::string path;
+	EXPECT_TRUE(turn_path(getpid(), &path));
+	EXPECT_EQ(path, proc_entry(getpid(), "fd/") + std::to_string(turn_file));
 	close(turn_file);
-	EXPECT_EQ(turn_path(getpid()), proc_entry(getpid(), "environ"));
+	EXPECT_TRUE(turn_path(getpid(), &path));
+	EXPECT_EQ(path, proc_entry(getpid(), "environ"));
 }
 
 // Only root can be another user; a process of that user could neither take
@@ -182,7 +197,7 @@ TEST_F(Turn, AnotherUserCannotTakeIt)
 	support::ForkedChild other([this] {
 		if (setgid(65534) == -1 || setuid(65534) == -1)
 			return 2;
-		return take_turn(target, -1, count_wait) == -1 && errno == EACCES ? 0 : 1;
+		return take(target) == -1 && errno == EACCES ? 0 : 1;
 	});
 	EXPECT_EQ(other.wait(60s), 0);
 }

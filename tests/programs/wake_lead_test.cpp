@@ -80,4 +80,21 @@ TEST(WakeLead, NeverFallsToNothing)
 	EXPECT_EQ(lead_ns(&lead), LEAD_LEAST_NS);
 }
 
+// A wake is planned the lead before the deadline, and what it teaches is
+// how long it took past that plan: one ready a microsecond after the
+// deadline took longer than the lead allowed for, and the lead grows; one
+// ready half the lead before the deadline was early, and it shrinks.
+TEST(WakeLead, LearnsFromThePlannedWakeNotTheDeadline)
+{
+	constexpr int64_t kDeadline = 10 * PAUSE_NS;
+	t_wake_lead late = lead_start();
+	t_wake_lead early = lead_start();
+
+	EXPECT_EQ(lead_wake_ns(&late, kDeadline), kDeadline - LEAD_FIRST_NS);
+	lead_learn_wake(&late, kDeadline, kDeadline + 1'000);
+	lead_learn_wake(&early, kDeadline, kDeadline - LEAD_FIRST_NS / 2);
+	EXPECT_GT(lead_ns(&late), LEAD_FIRST_NS);
+	EXPECT_LT(lead_ns(&early), LEAD_FIRST_NS);
+}
+
 } // namespace

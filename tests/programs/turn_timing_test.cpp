@@ -1,0 +1,70 @@
+// How soon a client sends once it holds its turn, and how soon a client
+// that waits takes a turn that is freed. The bounds leave a loaded machine
+// room many times over what the programs need, and stay well below what a
+// client that waited needlessly, or looked seldom, would take.
+
+#include "programs.h"
+
+#include <chrono>
+#include <string>
+
+using namespace programs;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+namespace {
+
+using TurnTiming = ServerTest;
+
+bool has_output(std::string_view out)
+{
+	return !out.empty();
+}
+
+// A server in the client's own pid namespace names the client, so nothing
+// of a sender before it can be taken for the client's: the client's first
+// character is printed within milliseconds of its start. A client that
+// waited as one that may be sender 0 does would take 1.5 s.
+TEST_F(TurnTiming, ClientOfAServerInItsOwnPidNamespaceSendsAtOnce)
+{
+	std::unique_ptr<Started> client = start_client("Hi");
+	EXPECT_TRUE(server->wait_until(has_output, seconds(1)))
+		<< "nothing printed a second after the client's start";
+	EXPECT_EQ(client->finish().status, 0);
+	EXPECT_TRUE(server->wait_for(server_lines("", "Hi")));
+}
+
+// A client that has waited a second says so, and from then on looks at
+// the turn at least every 100 ms. The turn is freed as soon as the notice
+// is seen, just after the client's last try: it must take the turn at its
+// next one. One round may meet a loaded machine's pause; most must not.
+TEST_F(TurnTiming, WaitingClientTakesAFreedTurnAfterItsFirstSecondWithinALook)
+{
+	constexpr int kRounds = 5;
+	constexpr milliseconds kBound{200};
+	const std::string said = waiting_notice(server->pid());
+	std::string sent;
+	std::vector<milliseconds> took;
+	for (int round = 0; round < kRounds; round++) {
+		HeldTurn turn(server->pid());
+		ASSERT_TRUE(turn.held());
+		const std::string text(1, static_cast<char>('a' + round));
+		std::unique_ptr<Started> client = start_client(text);
+		ASSERT_TRUE(eventually([&] { return client->err_so_far() == said; }));
+		turn.release();
+		auto freed = steady_clock::now();
+		sent += text;
+		ASSERT_TRUE(server->wait_for(server_lines("", sent)));
+		took.push_back(std::chrono::duration_cast<milliseconds>(steady_clock::now() - freed));
+		EXPECT_EQ(client->finish().status, 0);
+	}
+	int prompt = 0;
+	std::string all;
+	for (milliseconds t : took) {
+		prompt += t <= kBound;
+		all += " " + std::to_string(t.count()) + " ms";
+	}
+	EXPECT_GT(prompt, kRounds / 2) << "took the freed turn and printed in" << all;
+}
+
+} // namespace
