@@ -195,8 +195,18 @@ TEST(ReusedPid, AStoppedClientSignalsNoProcessThatTookItsServersPid)
 	Ended steered = Started({"/bin/sh", "-c", take}).finish();
 	if (steered.status != 0)
 		GTEST_SKIP() << "cannot steer the namespace's pids: " << steered.err;
+	// Once it sleeps as `sleep`, it is no longer the shell's child on its
+	// way there.
 	pid_t taker = 0;
-	ASSERT_TRUE(eventually([&] { return (taker = host_pid_of(inner, first.pid())) != 0; }));
+	auto name_of = [](pid_t pid) {
+		std::string name;
+		std::getline(std::ifstream(proc_entry(pid, "comm")), name);
+		return name;
+	};
+	ASSERT_TRUE(eventually([&] {
+		return (taker = host_pid_of(inner, first.pid())) != 0 && name_of(taker) == "sleep"
+		       && state_of(taker).state == 'S';
+	}));
 	kill(client.pid(), SIGCONT);
 	Ended run = client.finish();
 	EXPECT_EQ(run.status, 1);
