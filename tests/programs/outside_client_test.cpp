@@ -184,8 +184,11 @@ TEST(ReusedPid, AStoppedClientSignalsNoProcessThatTookItsServersPid)
 		return (state_of(server->pid()).caught & USER_SIGNALS) == USER_SIGNALS;
 	}));
 	const pid_t inner = own_namespace_pid(server->pid());
-	Started client({CLIENT_PATH, std::to_string(inner), "H"},
-	               preloaded(CLIENT_KILLS_PATH, {"CLIENT_KILLS_STOP_SELF_AFTER=1"}));
+	// With the namespace's /proc, where its own pid names it, as the
+	// sanitizers' runtime needs.
+	Launch stopping = preloaded(CLIENT_KILLS_PATH, {"CLIENT_KILLS_STOP_SELF_AFTER=1"});
+	stopping.setup = mount_own_proc;
+	Started client({CLIENT_PATH, std::to_string(inner), "H"}, stopping);
 	ASSERT_TRUE(eventually([&] { return is_stopped_process(client.pid()); }, seconds(10)))
 		<< client.err_so_far();
 	server.reset();
