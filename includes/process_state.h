@@ -47,6 +47,10 @@ inline constexpr uint64_t USER_SIGNALS
 // that cannot be told.
 [[nodiscard]] bool in_own_pid_namespace(int pid);
 
+// Closes `fd` and keeps errno as it was, so that a caller reports why it
+// gave up rather than what the close said.
+void close_keeping_errno(int fd) noexcept;
+
 // The path of the entry `name` of process `pid` in /proc.
 [[nodiscard]] inline std::string proc_entry(int pid, const char *name)
 {

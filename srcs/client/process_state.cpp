@@ -81,20 +81,35 @@ bool read_process_state(int fd, t_process_state *state) noexcept
 	return true;
 }
 
+void close_keeping_errno(int fd) noexcept
+{
+	int saved = errno;
+
+	close(fd);
+	errno = saved;
+}
+
+// The start of the file at `path` into `record`: its size, or -1 with errno
+// set.
+static ssize_t read_start(const char *path, char *record, size_t size)
+{
+	int fd = open(path, O_RDONLY | O_CLOEXEC);
+
+	if (fd == -1)
+		return -1;
+	ssize_t got = pread(fd, record, size, 0);
+	close_keeping_errno(fd);
+	return got;
+}
+
 // The NSpid line lists the process's id in each pid namespace from that
 // of /proc down to its own, so in its own namespace's /proc it holds one
 // id; a kernel before 4.1 prints no such line, and Pid alone tells.
 bool proc_is_own(void)
 {
 	char record[4096];
-	int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+	ssize_t got = read_start("/proc/self/status", record, sizeof record);
 
-	if (fd == -1)
-		return false;
-	ssize_t got = pread(fd, record, sizeof record, 0);
-	int saved = errno;
-	close(fd);
-	errno = saved;
 	if (got == -1)
 		return false;
 	std::string_view text(record, static_cast<size_t>(got));
@@ -112,13 +127,8 @@ int proc_pid_of(int handle)
 {
 	char record[256];
 	std::string path = "/proc/self/fdinfo/" + std::to_string(handle);
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd == -1)
-		return -1;
-	ssize_t got = pread(fd, record, sizeof record, 0);
-	int saved = errno;
-	close(fd);
-	errno = saved;
+	ssize_t got = read_start(path.c_str(), record, sizeof record);
+
 	if (got == -1)
 		return -1;
 	std::string_view pid = field(std::string_view(record, static_cast<size_t>(got)), "Pid");

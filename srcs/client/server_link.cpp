@@ -74,26 +74,24 @@ static t_link_result nap_until(const t_server_link *link, int64_t at)
 	return LINK_OK;
 }
 
+// Closes *fd where it is open, and marks it closed.
+static void let_go(int *fd)
+{
+	if (*fd != -1)
+		close_keeping_errno(*fd);
+	*fd = -1;
+}
+
 static t_link_result unwatch(t_server_link *link, t_link_result result)
 {
-	int saved = errno;
-
-	if (link->record != -1)
-		close(link->record);
-	link->record = -1;
-	errno = saved;
+	let_go(&link->record);
 	return result;
 }
 
 // Closes the link; the result and errno stay.
 static t_link_result closed(t_server_link *link, t_link_result result)
 {
-	int saved = errno;
-
-	if (link->handle != -1)
-		close(link->handle);
-	link->handle = -1;
-	errno = saved;
+	let_go(&link->handle);
 	return unwatch(link, result);
 }
 

@@ -20,10 +20,7 @@ static constexpr int64_t kLaterRetryNs = 50'000'000;
 
 static int closed(int fd)
 {
-	int saved = errno;
-
-	close(fd);
-	errno = saved;
+	close_keeping_errno(fd);
 	return -1;
 }
 
