@@ -4,14 +4,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <stdint.h>
 #include <sys/types.h>
-#include <time.h>
 #include <unistd.h>
 
-#include "char_queue.h"
+#include "channel.h"
 #include "libzal.h"
-#include "sender_table.h"
+#include "server/char_queue.h"
+#include "server/sender_table.h"
 
 // What the server has received. The handlers assemble each sender's bits
 // in `senders` and hand every completed character to the main loop through
@@ -25,26 +24,6 @@ typedef struct s_message {
 
 // Defined and used by the server only.
 extern t_message message;
-
-inline constexpr int64_t SECOND_NS = 1'000'000'000;
-
-// A character is this many signals, the most significant bit first.
-inline constexpr int CHARACTER_BITS = 7;
-
-// The name of the unnamed file that the server holds open for its life
-// and whose lock is the turn of its clients (see turn.h).
-inline constexpr char TURN_FILE_NAME[] = "tarnel-turn";
-
-// Nanoseconds on the monotonic clock, for intervals that must not jump;
-// 64 bits on every target, as a 32-bit long passes 2^31 ns 2.1 s after
-// boot.
-inline int64_t monotonic_ns(void)
-{
-	struct timespec now;
-
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return now.tv_sec * SECOND_NS + now.tv_nsec;
-}
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
 // that nothing the program opens later takes the place of its standard

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "server_link.h"
+#include "client/server_link.h"
 
 // Clients sending to the same server take turns, since the bits of two
 // senders at once would mix. The turn belongs to the server: it is an
@@ -18,6 +18,9 @@
 // locked instead, which only its owner and root may open too; but each
 // mount of /proc shows that as a file of its own, so there only the
 // clients that see it through the same /proc share a turn.
+
+// The name of the server's turn file.
+inline constexpr char TURN_FILE_NAME[] = "tarnel-turn";
 
 // The file, in /proc, whose lock is the turn of the server that /proc
 // names `proc_pid`: its turn file among its descriptors, or its environ

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "process_state.h"
-#include "read_pid.h"
-#include "server_link.h"
+#include "client/process_state.h"
+#include "client/read_pid.h"
+#include "client/server_link.h"
 #include "tarnel.h"
 #include "turn.h"
 

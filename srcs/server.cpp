@@ -1,18 +1,12 @@
 #include <errno.h>
 #include <sys/mman.h>
 
-#include "append_character.h"
+#include "server/append_character.h"
 #include "tarnel.h"
-#include "user_signals.h"
+#include "turn.h"
+#include "server/user_signals.h"
 
 t_message message;
-
-// How often the server looks for senders that have gone away in the middle
-// of a character, whatever its main loop is doing.
-static constexpr int64_t kSweepIntervalNs = 100'000'000;
-// So there is always a sweep's mark between one and one interval more
-// than the quiet time old, with room for ticks that come late.
-static_assert(SWEEP_MARKS * kSweepIntervalNs > SENDER_QUIET_NS + kSweepIntervalNs);
 
 // A completed character goes to the main loop; when the queue is full it
 // is dropped whole, so the characters after it stay in step.
@@ -77,7 +71,7 @@ int main(void)
 	// turn is a lock on it.
 	(void)memfd_create(TURN_FILE_NAME, MFD_CLOEXEC);
 	take_user_signals(sig_handler_1, sig_handler_2);
-	take_timer(sweep_handler, kSweepIntervalNs);
+	take_timer(sweep_handler, SWEEP_INTERVAL_NS);
 	// The first process of a pid namespace gets no default action for a
 	// signal it does not catch: without this, nothing but SIGKILL would
 	// end it. It is also the parent of every orphan there.

@@ -1,4 +1,4 @@
-#include "process_state.h"
+#include "client/process_state.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "read_pid.h"
+#include "client/read_pid.h"
 
 #include <limits.h>
 #include <stdint.h>

@@ -1,4 +1,4 @@
-#include "server_link.h"
+#include "client/server_link.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,8 +11,8 @@ extern "C" {
 #include <sys/pidfd.h>
 }
 
-#include "process_state.h"
-#include "tarnel.h"
+#include "client/process_state.h"
+#include "channel.h"
 
 // A wait longer than this watches the server while it lasts, in steps no
 // longer than this: one that ends is noticed within a second whatever the

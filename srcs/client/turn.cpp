@@ -9,8 +9,8 @@
 
 #include <string_view>
 
-#include "process_state.h"
-#include "tarnel.h"
+#include "client/process_state.h"
+#include "channel.h"
 
 // How often a client that waits for its turn tries again and looks at the
 // server: often in its first second, when the turn most often comes, then

@@ -1,4 +1,4 @@
-#include "append_character.h"
+#include "server/append_character.h"
 
 #include <stdlib.h>
 

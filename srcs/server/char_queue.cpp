@@ -1,4 +1,4 @@
-#include "char_queue.h"
+#include "server/char_queue.h"
 
 static constexpr uint32_t kIndexMask = CHAR_QUEUE_SIZE - 1;
 

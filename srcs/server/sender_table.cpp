@@ -1,4 +1,4 @@
-#include "sender_table.h"
+#include "server/sender_table.h"
 
 // The bit handlers and the sweep's never interrupt each other, so these
 // accesses never interleave; the atomics make them well defined across the

@@ -1,4 +1,4 @@
-#include "user_signals.h"
+#include "server/user_signals.h"
 
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -6,7 +6,7 @@
 
 #include <initializer_list>
 
-#include "tarnel.h"
+#include "channel.h"
 
 void table_signals(sigset_t *set)
 {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "append_character.h"
+#include "server/append_character.h"
 #include "fake_sys.h"
 #include "libzal.h"
 

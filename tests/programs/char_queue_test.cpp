@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "char_queue.h"
+#include "server/char_queue.h"
 
 namespace {
 

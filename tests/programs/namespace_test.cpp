@@ -4,7 +4,7 @@
 
 #include "programs.h"
 
-#include "process_state.h"
+#include "client/process_state.h"
 
 #include <fcntl.h>
 #include <signal.h>

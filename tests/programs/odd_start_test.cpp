@@ -3,7 +3,7 @@
 
 #include "programs.h"
 
-#include "process_state.h"
+#include "client/process_state.h"
 
 #include <fcntl.h>
 #include <signal.h>

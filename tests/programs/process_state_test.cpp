@@ -10,7 +10,7 @@
 #include <string>
 
 #include "forked_child.h"
-#include "process_state.h"
+#include "client/process_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "programs.h"
 
-#include "process_state.h"
-#include "server_link.h"
+#include "client/process_state.h"
+#include "client/server_link.h"
 #include "tarnel.h"
 #include "turn.h"
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "read_pid.h"
+#include "client/read_pid.h"
 
 // The client's zal_atoi (the test is linked with --wrap=zal_atoi): the
 // library's, unless a test makes it give `forced_atoi`, as one that

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "sender_table.h"
+#include "server/sender_table.h"
 
 namespace {
 

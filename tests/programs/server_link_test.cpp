@@ -3,8 +3,8 @@
 #include <errno.h>
 #include <limits.h>
 
-#include "process_state.h"
-#include "server_link.h"
+#include "client/process_state.h"
+#include "client/server_link.h"
 
 namespace {
 

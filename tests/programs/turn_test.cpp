@@ -14,7 +14,7 @@
 #include <string>
 
 #include "forked_child.h"
-#include "process_state.h"
+#include "client/process_state.h"
 #include "tarnel.h"
 #include "turn.h"
 

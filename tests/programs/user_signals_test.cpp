@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "forked_child.h"
-#include "user_signals.h"
+#include "server/user_signals.h"
 
 namespace {
 

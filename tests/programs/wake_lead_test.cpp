@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "server_link.h"
-#include "wake_lead.h"
+#include "client/server_link.h"
+#include "client/wake_lead.h"
 
 namespace {
 

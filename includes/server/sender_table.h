@@ -6,22 +6,20 @@
 
 #include <atomic>
 
+#include "channel.h"
+
 // Each sender's bits are assembled apart from every other sender's, keyed
 // by its process id, so a sender that stops halfway through a character
 // cannot put the next sender's characters out of step.
 //
 // The kernel names a sender outside the server's pid namespace 0: every
 // such sender is sender 0, and none of them can be looked up. So a partial
-// character of sender 0 is dropped once no bit has come from 0 for a
-// second, and that of a sender with an id once that process is gone. A
+// character of sender 0 is dropped once no bit has come from 0 for
+// SENDER_QUIET_NS, and that of a sender with an id once that process is gone. A
 // new process given a gone sender's id before the next sweep takes over
 // its partial character.
 
 inline constexpr int SENDER_SLOTS = 64;
-inline constexpr int64_t SENDER_QUIET_NS = 1'000'000'000;
-// Sweeps come 100 ms apart, on the server's timer, so these reach back more
-// than a second and a sweep.
-inline constexpr int SWEEP_MARKS = 16;
 
 // One sender partway through a character. A slot is free whenever its
 // count is 0: the first bit of a character takes it and the seventh gives
@@ -61,9 +59,9 @@ static_assert(std::atomic<char>::is_always_lock_free);
 [[nodiscard]] bool sender_add_bit(t_sender_table *table, pid_t pid, int bit,
                                   char *completed) noexcept;
 
-// Called every 100 ms or so, with the monotonic time `now_ns`: drops the
+// Called every SWEEP_INTERVAL_NS or so, with the monotonic time `now_ns`: drops the
 // partial character of every sender with an id for which gone(pid) holds,
-// and that of sender 0 when a sweep at least a second ago had already seen
+// and that of sender 0 when a sweep at least SENDER_QUIET_NS ago had already seen
 // its last bit. The server calls it from a handler that neither bit
 // handler interrupts and that interrupts neither, so that a handler never
 // finds a slot half cleared.

@@ -3,10 +3,9 @@
 
 #include <stdint.h>
 
-#include "process_state.h"
-#include "sender_table.h"
-#include "tarnel.h"
-#include "wake_lead.h"
+#include "channel.h"
+#include "client/process_state.h"
+#include "client/wake_lead.h"
 
 // A client's side of the channel to one server. Standard signals do not
 // queue: one sent while another of its kind is still pending merges with
@@ -16,8 +15,6 @@
 // with or overtake is pending there: however long the server is kept from
 // a processor, or stopped, every signal is taken whole and in order. Where
 // that record cannot be read the pauses alone pace the signals.
-
-inline constexpr int64_t PAUSE_NS = 300'000;
 
 // The client wakes before each deadline by its learnt lead and sleeps the
 // rest of the pause: at most a third of it is spent awake.
@@ -37,21 +34,6 @@ typedef enum e_link_result {
 	LINK_NOT_A_SERVER,  // it does not catch both SIGUSR1 and SIGUSR2
 	LINK_ENDED          // it has ended, or is a zombie
 } t_link_result;
-
-// A client that may be sender 0 of its server waits this long before its
-// first signal, and after a stall in the middle of a character, before it
-// sends that character again: longer than the server can take to drop
-// what sender 0 left half done (its quiet second and two sweeps), with
-// room for a loaded machine.
-inline constexpr int64_t OUTSIDER_WAIT_NS = 1'500'000'000;
-
-// A gap this long between two signals of one character, counted from the
-// earliest moment the server can have taken the first, is a stall: the
-// server may drop the half character before the second comes. It is half
-// the quiet time after which it does, so that only a gap that cannot
-// matter goes unnoticed.
-inline constexpr int64_t STALL_NS = SENDER_QUIET_NS / 2;
-static_assert(STALL_NS < SENDER_QUIET_NS && SENDER_QUIET_NS < OUTSIDER_WAIT_NS);
 
 // A link as link_open() starts it, before it has found anything.
 typedef struct s_server_link {
