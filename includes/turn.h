@@ -1,9 +1,9 @@
 #ifndef TURN_H
 #define TURN_H
 
-#include <string>
+#include <sys/mman.h>
 
-#include "client/server_link.h"
+#include <string>
 
 // Clients sending to the same server take turns, since the bits of two
 // senders at once would mix. The turn belongs to the server: it is an
@@ -19,23 +19,49 @@
 // mount of /proc shows that as a file of its own, so there only the
 // clients that see it through the same /proc share a turn.
 
+// The client's, declared in client/server_link.h and client/client_result.h:
+// the server, which only holds the file, sees neither.
+typedef struct s_server_link t_server_link;
+typedef struct s_client_result t_client_result;
+
 // The name of the server's turn file.
 inline constexpr char TURN_FILE_NAME[] = "tarnel-turn";
 
-// The file, in /proc, whose lock is the turn of the server that /proc
+// The server's side: makes its turn file, which it holds open for its life
+// and never writes. -1 with errno set where it cannot, and its clients then
+// lock its environ.
+[[nodiscard]] inline int hold_turn(void)
+{
+	return memfd_create(TURN_FILE_NAME, MFD_CLOEXEC);
+}
+
+// The turn file as the server's /proc/<pid>/fd/ shows it: the kernel names
+// an unnamed file "/memfd:<name> (deleted)".
+[[nodiscard]] inline std::string turn_file_link(void)
+{
+	return std::string("/memfd:") + TURN_FILE_NAME + " (deleted)";
+}
+
+// A client's turn.
+typedef struct s_turn {
+	int fd = -1;      // holds the turn while it stays open; -1: none held
+	std::string file; // the file locked, or the one that could not be had
+} t_turn;
+
+// Finds in /proc the file whose lock is the turn of the server that /proc
 // names `proc_pid`: its turn file among its descriptors, or its environ
-// where the descriptors can be read and hold none. False where they cannot
-// be read, with errno set and *path the folder that could not be.
-[[nodiscard]] bool turn_path(int proc_pid, std::string *path);
+// where the descriptors can be read and hold none. CLIENT_NO_TURN where
+// they cannot be read, *path then the folder that could not be.
+[[nodiscard]] t_client_result turn_path(int proc_pid, std::string *path);
 
 // Waits until the turn of the link's server is free and takes it. While it
 // waits it looks at the server between tries, at least every 100 ms. When
-// the wait has lasted a second, `waiting` is called once. Returns the
-// descriptor that holds the turn, which lasts while it stays open, or -1
-// with errno set and *tried the file it could not open or lock: ESRCH when
-// the server has ended (gone, or a zombie) meanwhile, EREMOTE when /proc
-// does not show the server, else why the turn cannot be had.
-[[nodiscard]] int take_turn(const t_server_link *link, std::string *tried,
-                            void (*waiting)(int server_pid));
+// the wait has lasted a second, `waiting` is called once. On CLIENT_OK
+// turn->fd holds the turn until it is closed. CLIENT_ENDED (ESRCH) when
+// the server has ended (gone, or a zombie) meanwhile; CLIENT_NO_TURN with
+// EREMOTE when /proc does not show the server, else with why turn->file
+// could not be opened or locked.
+[[nodiscard]] t_client_result take_turn(const t_server_link *link, t_turn *turn,
+                                        void (*waiting)(int server_pid));
 
 #endif

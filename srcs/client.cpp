@@ -1,10 +1,9 @@
-#include <errno.h>
 #include <string.h>
 #include <sys/prctl.h>
 
 #include <string>
 
-#include "client/process_state.h"
+#include "client/client_result.h"
 #include "client/read_pid.h"
 #include "client/server_link.h"
 #include "tarnel.h"
@@ -20,7 +19,7 @@ static int usage(void)
 // the one the client was started as ("tarnel-client" installed), as the C
 // library keeps it from argv[0]. It is written whole, in one call, so that
 // the lines of clients that share a terminal never mix.
-static void report(const char *what, int server_pid, const char *why)
+static void report(const char *what, int server_pid, const std::string &why)
 {
 	std::string line = std::string(program_invocation_short_name) + ": " + what
 	                   + std::to_string(server_pid) + why + "\n";
@@ -28,63 +27,43 @@ static void report(const char *what, int server_pid, const char *why)
 	(void)!write(2, line.data(), line.size());
 }
 
-static void report_errno(const char *what, int server_pid, int error)
+static std::string because_of(int error)
 {
-	std::string why = std::string(": ") + strerror(error);
-	report(what, server_pid, why.c_str());
+	return std::string(": ") + strerror(error);
 }
 
-// The link's failures end the client with status 1; LINK_UNWATCHED only
-// warns. Returns whether sending may go on.
-static bool usable(t_link_result result, int server_pid)
+// Says what `result` means for the text to server `server_pid`, unless
+// all went as asked; `turn` is the turn that was tried for.
+static void tell(t_client_result result, int server_pid, const t_turn *turn)
 {
-	int error = errno;
-
-	switch (result) {
-	case LINK_OK:
-		return true;
-	case LINK_UNWATCHED:
-		report_errno("sending with plain pauses: cannot read the state of process ",
-		             server_pid, error);
-		return true;
-	case LINK_CANNOT_SIGNAL:
-		report_errno("cannot signal process ", server_pid, error);
-		return false;
-	case LINK_NOT_A_SERVER:
-		report("process ", server_pid,
-		       " is not a server: it does not catch SIGUSR1 and SIGUSR2");
-		return false;
-	case LINK_ENDED:
-		report("process ", server_pid, " has ended");
-		return false;
+	switch (result.kind) {
+	case CLIENT_OK:
+		return;
+	case CLIENT_UNWATCHED:
+		return report("sending with plain pauses: cannot read the state of process ",
+		              server_pid, because_of(result.error));
+	case CLIENT_NO_TURN:
+		// A /proc that does not show the server names no file of it.
+		return report("sending without a turn to process ", server_pid,
+		              ", so the text may mix with another client's"
+		                  + (result.error == EREMOTE ? "" : ": cannot use " + turn->file)
+		                  + because_of(result.error));
+	case CLIENT_CANNOT_SIGNAL:
+		return report("cannot signal process ", server_pid, because_of(result.error));
+	case CLIENT_NOT_A_SERVER:
+		return report("process ", server_pid,
+		              " is not a server: it does not catch SIGUSR1 and SIGUSR2");
+	case CLIENT_ENDED:
+		return report("process ", server_pid, " has ended");
 	}
-	return false;
 }
 
-// Each bit digit is echoed just before its signal goes out. The byte is
-// taken as signed wherever char is unsigned too, so 0xC3 echoes as -61
-// everywhere.
-static bool send_char(t_server_link *link, signed char c)
+// Says what `result` means, and whether sending goes on after it.
+static bool goes_on_after(t_client_result result, int server_pid,
+                          const t_turn *turn = nullptr)
 {
-	zal_printf("%c %i ", c, c);
-	zal_putnbrbase(c, "01");
-	zal_putchar('\n');
-	for (int mask = 64; mask > 0; mask /= 2) {
-		int bit = (c & mask) != 0;
-		zal_putnbr(bit);
-		if (!usable(link_send(link, bit ? SIGUSR1 : SIGUSR2), link->pid))
-			return false;
-	}
-	return true;
-}
-
-// Returns the exit status: 0 once the server has taken every signal.
-static int send_message(t_server_link *link, const char *msg)
-{
-	for (; *msg != '\0'; msg++)
-		if (!send_char(link, *msg))
-			return 1;
-	return usable(link_close(link), link->pid) ? 0 : 1;
+	tell(result, server_pid, turn);
+	return goes_on(result);
 }
 
 static void say_waiting(int server_pid)
@@ -92,45 +71,57 @@ static void say_waiting(int server_pid)
 	report("waiting for another client sending to process ", server_pid, "");
 }
 
-// Waits while another client sends to the same server; the turn is held
-// until the client ends. Without a turn the text is still sent, after a
-// warning: whatever keeps the turn from this client would otherwise stop
-// it from sending at all. False once the server has ended meanwhile.
-static bool wait_for_turn(t_server_link *link)
+// Each bit digit is echoed just before its signal goes out. The byte is
+// taken as signed wherever char is unsigned too, so 0xC3 echoes as -61
+// everywhere.
+static t_client_result send_char(t_server_link *link, signed char c)
 {
-	int server_pid = link->pid;
-	std::string tried;
-
-	if (take_turn(link, &tried, say_waiting) == -1) {
-		int error = errno;
-		if (error == ESRCH)
-			return usable(LINK_ENDED, server_pid);
-		// A /proc that does not show the server names no file of it.
-		std::string why = ", so the text may mix with another client's: "
-		                  + (error == EREMOTE ? "" : "cannot use " + tried + ": ")
-		                  + strerror(error);
-		report("sending without a turn to process ", server_pid, why.c_str());
+	zal_printf("%c %i ", c, c);
+	zal_putnbrbase(c, "01");
+	zal_putchar('\n');
+	for (int bit = CHARACTER_BITS - 1; bit >= 0; bit--) {
+		int one = (c >> bit) & 1;
+		zal_putnbr(one);
+		t_client_result sent = link_send(link, one ? SIGUSR1 : SIGUSR2);
+		if (sent.kind != CLIENT_OK)
+			return sent;
 	}
-	link_begin(link);
-	return true;
+	return CLIENT_DONE;
 }
 
+static t_client_result send_text(t_server_link *link, const char *text)
+{
+	for (; *text != '\0'; text++) {
+		t_client_result sent = send_char(link, *text);
+		if (sent.kind != CLIENT_OK)
+			return sent;
+	}
+	return CLIENT_DONE;
+}
+
+// The turn is held until the client ends. Without one the text is still
+// sent, after a warning: whatever keeps the turn from this client would
+// otherwise stop it from sending at all.
 int main(int ac, char **av)
 {
 	open_standard_descriptors();
 	// A reader that goes away must not end the client halfway through the
 	// text: a failed echo is let go, and the signals go on.
 	signal(SIGPIPE, SIG_IGN);
-	if (ac != 3)
-		return usage();
-	int server_pid = read_pid(av[1]);
+	int server_pid = ac == 3 ? read_pid(av[1]) : 0;
 	if (server_pid == 0)
 		return usage();
+	// The kernel may wake a sleeper this much late, 50 us by default: a
+	// sixth of every pause, which the wake-up lead would have to learn.
 	prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 	t_server_link link;
-	if (!usable(link_open(&link, server_pid), server_pid))
+	t_turn turn;
+	if (!goes_on_after(link_open(&link, server_pid), server_pid)
+	    || !goes_on_after(take_turn(&link, &turn, say_waiting), server_pid, &turn))
 		return 1;
-	if (!wait_for_turn(&link))
-		return 1;
-	return send_message(&link, av[2]);
+	link_begin(&link);
+	t_client_result sent = send_text(&link, av[2]);
+	if (sent.kind == CLIENT_OK)
+		sent = link_close(&link);
+	return goes_on_after(sent, server_pid) ? 0 : 1;
 }

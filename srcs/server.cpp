@@ -1,5 +1,4 @@
 #include <errno.h>
-#include <sys/mman.h>
 
 #include "server/append_character.h"
 #include "tarnel.h"
@@ -67,9 +66,7 @@ int main(void)
 	char c;
 
 	open_standard_descriptors();
-	// Held open for the server's life, and never written: the clients'
-	// turn is a lock on it.
-	(void)memfd_create(TURN_FILE_NAME, MFD_CLOEXEC);
+	(void)hold_turn();
 	take_user_signals(sig_handler_1, sig_handler_2);
 	take_timer(sweep_handler, SWEEP_INTERVAL_NS);
 	// The first process of a pid namespace gets no default action for a

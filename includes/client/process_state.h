@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "client/client_result.h"
+
 // What the kernel shows of a process in /proc/<pid>/status, as far as a
 // client needs it: whether the process has ended or is stopped, which
 // signals wait to be delivered to it and which it catches. In each mask
@@ -26,30 +28,26 @@ inline constexpr uint64_t USER_SIGNALS
 [[nodiscard]] bool parse_process_state(const char *record, size_t size,
                                        t_process_state *state) noexcept;
 
-// Reads the record anew from the descriptor of an open status file. False
-// with errno set when it cannot be read: ESRCH once the process is gone,
-// EINVAL when the record lacks a field.
-[[nodiscard]] bool read_process_state(int fd, t_process_state *state) noexcept;
+// Reads the record anew from the descriptor of an open status file:
+// CLIENT_ENDED (ESRCH) once the process is gone, CLIENT_UNWATCHED when it
+// cannot be read, with EINVAL when the record lacks a field.
+[[nodiscard]] t_client_result read_process_state(int fd, t_process_state *state) noexcept;
 
 // Whether /proc shows this process's own pid namespace, so that its
 // /proc/<pid> is the process that kill(pid) reaches: its record of this
-// process names it by the id getpid() gives, and by no other. False with
-// errno set otherwise: EREMOTE when /proc belongs to another namespace.
-[[nodiscard]] bool proc_is_own(void);
+// process names it by the id getpid() gives, and by no other. Else
+// CLIENT_UNWATCHED: EREMOTE when /proc belongs to another namespace.
+[[nodiscard]] t_client_result proc_is_own(void);
 
-// The pid by which /proc names the process of the pidfd `handle`, whatever
-// pid namespace /proc belongs to: 0 with errno EREMOTE when /proc does not
-// show it, -1 with errno set when that cannot be read or it has ended
-// (ESRCH).
-[[nodiscard]] int proc_pid_of(int handle);
+// Finds the pid by which /proc names the process of the pidfd `handle`,
+// whatever pid namespace /proc belongs to. CLIENT_ENDED (ESRCH) once it
+// has ended; CLIENT_UNWATCHED when that cannot be read, with EREMOTE and
+// *pid 0 when /proc does not show it.
+[[nodiscard]] t_client_result proc_pid_of(int handle, int *pid);
 
 // Whether process `pid` is in this process's pid namespace; false too when
 // that cannot be told.
 [[nodiscard]] bool in_own_pid_namespace(int pid);
-
-// Closes `fd` and keeps errno as it was, so that a caller reports why it
-// gave up rather than what the close said.
-void close_keeping_errno(int fd) noexcept;
 
 // The path of the entry `name` of process `pid` in /proc.
 [[nodiscard]] inline std::string proc_entry(int pid, const char *name)

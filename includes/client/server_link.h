@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "channel.h"
+#include "client/client_result.h"
 #include "client/process_state.h"
 #include "client/wake_lead.h"
 
@@ -26,14 +27,6 @@ static_assert(3 * LEAD_MOST_NS <= PAUSE_NS);
 // server that ends is noticed well within a second.
 inline constexpr int64_t LOOK_RUNNING_NS = 50'000;
 inline constexpr int64_t LOOK_STOPPED_NS = 10'000'000;
-
-typedef enum e_link_result {
-	LINK_OK,
-	LINK_UNWATCHED,     // opened, but paced by the pauses alone (errno: why)
-	LINK_CANNOT_SIGNAL, // kill() refuses it; errno says why
-	LINK_NOT_A_SERVER,  // it does not catch both SIGUSR1 and SIGUSR2
-	LINK_ENDED          // it has ended, or is a zombie
-} t_link_result;
 
 // A link as link_open() starts it, before it has found anything.
 typedef struct s_server_link {
@@ -58,10 +51,11 @@ typedef struct s_server_link {
 // Every signal of the client goes out here, the probe with signal 0 too:
 // through the link's process handle where it has one, so that it reaches
 // the process that was checked and no other that took its pid since; else
-// with kill(). A pid of 0 or below is refused with EINVAL whatever the
+// with kill(). CLIENT_ENDED (ESRCH) once the server has gone. A pid of 0
+// or below is refused, CLIENT_CANNOT_SIGNAL with EINVAL, whatever the
 // caller was given: kill() takes 0 for the client's own process group and
 // -1 for every process the user may signal.
-[[nodiscard]] int signal_server(const t_server_link *link, int signum) noexcept;
+[[nodiscard]] t_client_result signal_server(const t_server_link *link, int signum) noexcept;
 
 // Whether the server has ended (gone, or a zombie); false when that
 // cannot be told.
@@ -69,13 +63,13 @@ typedef struct s_server_link {
 
 // Checks, without sending anything, that `pid` is a process this client may
 // signal and that it catches both signals, takes a handle on it and opens
-// its record. LINK_OK or LINK_UNWATCHED leave the link open, until
-// link_close(); any other result closes it. The record is
-// found through the handle, as /proc names that process, whatever pid
-// namespace /proc belongs to; without a handle, a /proc of another pid
-// namespace shows other processes than kill() reaches: its record is not
-// believed, and the link is LINK_UNWATCHED with errno EREMOTE.
-[[nodiscard]] t_link_result link_open(t_server_link *link, int pid);
+// its record. CLIENT_OK or CLIENT_UNWATCHED leave the link open, until
+// link_close(); any other result closes it. The record is found through
+// the handle, as /proc names that process, whatever pid namespace /proc
+// belongs to; without a handle, a /proc of another pid namespace shows
+// other processes than kill() reaches: its record is not believed, and the
+// link is CLIENT_UNWATCHED with EREMOTE.
+[[nodiscard]] t_client_result link_open(t_server_link *link, int pid);
 
 // Called once the client holds its turn, or goes without one: the first
 // signal goes out no sooner than link_open() found needed. A server in
@@ -93,11 +87,11 @@ void link_begin(t_server_link *link);
 // may be sender 0 and stalled in the middle of one (its echo blocked, a
 // stop, a loaded machine) waits until the server has surely dropped what
 // it had of it, and sends it again from its first signal. Every wait
-// watches the server: LINK_ENDED within a second of its end.
-[[nodiscard]] t_link_result link_send(t_server_link *link, int signum);
+// watches the server: CLIENT_ENDED within a second of its end.
+[[nodiscard]] t_client_result link_send(t_server_link *link, int signum);
 
 // Waits out the pause after the last signal and until the server has taken
-// it, then closes the link: on LINK_OK every signal has reached the server.
-[[nodiscard]] t_link_result link_close(t_server_link *link);
+// it, then closes the link: on CLIENT_OK every signal has reached the server.
+[[nodiscard]] t_client_result link_close(t_server_link *link);
 
 #endif

@@ -66,79 +66,74 @@ bool parse_process_state(const char *record, size_t size,
 	return true;
 }
 
-bool read_process_state(int fd, t_process_state *state) noexcept
+t_client_result read_process_state(int fd, t_process_state *state) noexcept
 {
 	// The record is about 1.5 KiB; the fields needed come in its first half.
 	char record[4096];
 	ssize_t got = pread(fd, record, sizeof record, 0);
 
 	if (got == -1)
-		return false;
-	if (!parse_process_state(record, static_cast<size_t>(got), state)) {
-		errno = EINVAL;
-		return false;
-	}
-	return true;
+		return because(errno == ESRCH ? CLIENT_ENDED : CLIENT_UNWATCHED);
+	if (!parse_process_state(record, static_cast<size_t>(got), state))
+		return result_of(CLIENT_UNWATCHED, EINVAL);
+	return CLIENT_DONE;
 }
 
-void close_keeping_errno(int fd) noexcept
-{
-	int saved = errno;
-
-	close(fd);
-	errno = saved;
-}
-
-// The start of the file at `path` into `record`: its size, or -1 with errno
-// set.
-static ssize_t read_start(const char *path, char *record, size_t size)
+// The start of the file at `path`, as far as it fits `size`; CLIENT_UNWATCHED
+// when it cannot be read.
+static t_client_result read_start(const char *path, char *record, size_t size,
+                                  std::string_view *text)
 {
 	int fd = open(path, O_RDONLY | O_CLOEXEC);
 
 	if (fd == -1)
-		return -1;
+		return because(CLIENT_UNWATCHED);
 	ssize_t got = pread(fd, record, size, 0);
-	close_keeping_errno(fd);
-	return got;
+	t_client_result read = got == -1 ? because(CLIENT_UNWATCHED) : CLIENT_DONE;
+	close(fd);
+	*text = std::string_view(record, got == -1 ? 0 : static_cast<size_t>(got));
+	return read;
 }
 
 // The NSpid line lists the process's id in each pid namespace from that
 // of /proc down to its own, so in its own namespace's /proc it holds one
 // id; a kernel before 4.1 prints no such line, and Pid alone tells.
-bool proc_is_own(void)
+t_client_result proc_is_own(void)
 {
 	char record[4096];
-	ssize_t got = read_start("/proc/self/status", record, sizeof record);
+	std::string_view text;
+	t_client_result read = read_start("/proc/self/status", record, sizeof record, &text);
 
-	if (got == -1)
-		return false;
-	std::string_view text(record, static_cast<size_t>(got));
+	if (read.kind != CLIENT_OK)
+		return read;
 	std::string own = std::to_string(getpid());
 	std::string_view ids = field(text, "NSpid");
 	if (field(text, "Pid") == own && (ids.empty() || ids == own))
-		return true;
-	errno = EREMOTE;
-	return false;
+		return CLIENT_DONE;
+	return result_of(CLIENT_UNWATCHED, EREMOTE);
 }
 
 // The kernel writes a pidfd's Pid line in the pid namespace of the /proc
 // it is read through.
-int proc_pid_of(int handle)
+t_client_result proc_pid_of(int handle, int *pid)
 {
 	char record[256];
 	std::string path = "/proc/self/fdinfo/" + std::to_string(handle);
-	ssize_t got = read_start(path.c_str(), record, sizeof record);
+	std::string_view text;
+	t_client_result read = read_start(path.c_str(), record, sizeof record, &text);
 
-	if (got == -1)
-		return -1;
-	std::string_view pid = field(std::string_view(record, static_cast<size_t>(got)), "Pid");
-	if (pid.empty() || pid == "-1") {
-		errno = pid.empty() ? EINVAL : ESRCH;
-		return -1;
-	}
-	if (pid == "0")
-		errno = EREMOTE;
-	return static_cast<int>(strtol(std::string(pid).c_str(), nullptr, 10));
+	*pid = 0;
+	if (read.kind != CLIENT_OK)
+		return read;
+	std::string_view line = field(text, "Pid");
+	if (line.empty())
+		return result_of(CLIENT_UNWATCHED, EINVAL);
+	if (line == "-1")
+		return result_of(CLIENT_ENDED, ESRCH);
+	if (line == "0")
+		return result_of(CLIENT_UNWATCHED, EREMOTE);
+	*pid = static_cast<int>(strtol(std::string(line).c_str(), nullptr, 10));
+	return CLIENT_DONE;
 }
 
 bool in_own_pid_namespace(int pid)

@@ -9,20 +9,15 @@
 
 #include <string_view>
 
-#include "client/process_state.h"
 #include "channel.h"
+#include "client/process_state.h"
+#include "client/server_link.h"
 
 // How often a client that waits for its turn tries again and looks at the
 // server: often in its first second, when the turn most often comes, then
 // less, so that many waiting clients cost the server little.
 static constexpr int64_t kRetryNs = 10'000'000;
 static constexpr int64_t kLaterRetryNs = 50'000'000;
-
-static int closed(int fd)
-{
-	close_keeping_errno(fd);
-	return -1;
-}
 
 static bool try_lock(int fd)
 {
@@ -33,21 +28,18 @@ static bool try_lock(int fd)
 	return locked == 0;
 }
 
-// The server's turn file among its open descriptors, as the kernel names
-// an unnamed file: "/memfd:<name> (deleted)". The folder may be listed
-// where its links may not be read (a client in a user namespace of its
-// own): that is no receiver without a turn file.
-bool turn_path(int proc_pid, std::string *path)
+// The folder may be listed where its links may not be read (a client in a
+// user namespace of its own): that is no receiver without a turn file.
+t_client_result turn_path(int proc_pid, std::string *path)
 {
 	const std::string dir = proc_entry(proc_pid, "fd/");
-	const std::string turn_file = std::string("/memfd:") + TURN_FILE_NAME
-	                              + " (deleted)";
+	const std::string turn_file = turn_file_link();
 	DIR *fds = opendir(dir.c_str());
 	int unreadable = 0;
 
 	*path = proc_entry(proc_pid, "fd");
 	if (fds == nullptr)
-		return false;
+		return because(CLIENT_NO_TURN);
 	for (dirent *entry; (entry = readdir(fds)) != nullptr;) {
 		char target[64];
 		ssize_t got = readlink((dir + entry->d_name).c_str(), target,
@@ -58,50 +50,59 @@ bool turn_path(int proc_pid, std::string *path)
 		    && std::string_view(target, static_cast<size_t>(got)) == turn_file) {
 			*path = dir + entry->d_name;
 			closedir(fds);
-			return true;
+			return CLIENT_DONE;
 		}
 	}
 	closedir(fds);
-	errno = unreadable;
 	if (unreadable != 0)
-		return false;
+		return result_of(CLIENT_NO_TURN, unreadable);
 	*path = proc_entry(proc_pid, "environ");
-	return true;
+	return CLIENT_DONE;
 }
 
-int take_turn(const t_server_link *link, std::string *tried,
-              void (*waiting)(int server_pid))
+// Locks `fd`, opened by the server's pid, once the turn is free: it is the
+// server's file if the server is still there after it was opened.
+static t_client_result lock_when_free(const t_server_link *link, int fd,
+                                      void (*waiting)(int server_pid))
 {
-	if (link->proc_pid <= 0) {
-		errno = EREMOTE;
-		return -1;
-	}
-	if (!turn_path(link->proc_pid, tried))
-		return -1;
-	int fd = open(tried->c_str(), O_RDONLY | O_CLOEXEC);
 	int64_t notice = monotonic_ns() + SECOND_NS;
 	bool told = false;
 
-	if (fd == -1)
-		return -1;
-	// Opened by its pid: it is the server's if the server is still there.
-	if (server_ended(link)) {
-		errno = ESRCH;
-		return closed(fd);
-	}
+	if (server_ended(link))
+		return result_of(CLIENT_ENDED, ESRCH);
 	while (!try_lock(fd)) {
 		if (errno != EWOULDBLOCK)
-			return closed(fd);
-		if (server_ended(link)) {
-			errno = ESRCH;
-			return closed(fd);
-		}
+			return because(CLIENT_NO_TURN);
+		if (server_ended(link))
+			return result_of(CLIENT_ENDED, ESRCH);
 		if (!told && monotonic_ns() >= notice) {
 			waiting(link->pid);
 			told = true;
 		}
-		struct timespec retry = {0, static_cast<long>(told ? kLaterRetryNs : kRetryNs)};
+		struct timespec retry = {.tv_sec = 0,
+		                         .tv_nsec = static_cast<long>(told ? kLaterRetryNs : kRetryNs)};
 		nanosleep(&retry, nullptr);
 	}
-	return fd;
+	return CLIENT_DONE;
+}
+
+t_client_result take_turn(const t_server_link *link, t_turn *turn,
+                          void (*waiting)(int server_pid))
+{
+	*turn = t_turn{};
+	if (link->proc_pid <= 0)
+		return result_of(CLIENT_NO_TURN, EREMOTE);
+	t_client_result found = turn_path(link->proc_pid, &turn->file);
+	if (found.kind != CLIENT_OK)
+		return found;
+	int fd = open(turn->file.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd == -1)
+		return because(CLIENT_NO_TURN);
+	t_client_result taken = lock_when_free(link, fd, waiting);
+	if (taken.kind != CLIENT_OK) {
+		close(fd);
+		return taken;
+	}
+	turn->fd = fd;
+	return CLIENT_DONE;
 }

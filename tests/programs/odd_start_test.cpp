@@ -4,6 +4,7 @@
 #include "programs.h"
 
 #include "client/process_state.h"
+#include "turn.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -57,13 +58,13 @@ TEST_F(OddStart, ClientStartedWithoutStandardDescriptorsPutsNothingInTheirPlace)
 	std::unique_ptr<Started> client = start_client("Hi", {{}, none});
 	// Waiting for its turn, it has opened all it opens: the server's
 	// record and its turn file, which alone the child had before exec().
-	auto opened = [&client](const char *name) {
+	auto opened = [&client](const std::string &name) {
 		for (int fd = 0; fd < 16; fd++)
 			if (link_of(client->pid(), fd).ends_with(name))
 				return true;
 		return false;
 	};
-	auto waiting = [&] { return opened("/status") && opened("/memfd:tarnel-turn (deleted)"); };
+	auto waiting = [&] { return opened("/status") && opened(turn_file_link()); };
 	auto deadline = std::chrono::steady_clock::now() + kLimit;
 	while (!waiting() && std::chrono::steady_clock::now() < deadline)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -160,7 +160,7 @@ t_process_state state_of(pid_t pid)
 {
 	t_process_state state = {};
 	int fd = open(proc_entry(pid, "status").c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd != -1 && !read_process_state(fd, &state))
+	if (fd != -1 && read_process_state(fd, &state).kind != CLIENT_OK)
 		state = {};
 	if (fd != -1)
 		close(fd);

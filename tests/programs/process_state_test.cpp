@@ -123,22 +123,23 @@ TEST(ProcessState, ReadingAgainSeesTheRecordAsItIsNow)
 	int fd = open(proc_entry(child.pid(), "status").c_str(), O_RDONLY | O_CLOEXEC);
 	ASSERT_NE(fd, -1);
 	t_process_state got{};
-	ASSERT_TRUE(read_process_state(fd, &got));
+	ASSERT_EQ(read_process_state(fd, &got).kind, CLIENT_OK);
 	EXPECT_FALSE(is_stopped(&got));
 	kill(child.pid(), SIGSTOP);
-	while (read_process_state(fd, &got) && !is_stopped(&got))
+	while (read_process_state(fd, &got).kind == CLIENT_OK && !is_stopped(&got))
 		usleep(1000);
 	EXPECT_TRUE(is_stopped(&got));
 	child.end();
-	EXPECT_FALSE(read_process_state(fd, &got));
-	EXPECT_EQ(errno, ESRCH);
+	t_client_result gone = read_process_state(fd, &got);
+	EXPECT_NE(gone.kind, CLIENT_OK);
+	EXPECT_EQ(gone.error, ESRCH);
 	close(fd);
 }
 
 // The namespaces other than one's own are tried end to end.
 TEST(ProcessState, OwnProcAndOwnPidNamespaceAreRecognised)
 {
-	EXPECT_TRUE(proc_is_own());
+	EXPECT_EQ(proc_is_own().kind, CLIENT_OK);
 	EXPECT_TRUE(in_own_pid_namespace(getpid()));
 	EXPECT_TRUE(in_own_pid_namespace(getppid()));
 }

@@ -527,12 +527,12 @@ std::vector<int> random_bits(size_t count, unsigned seed)
 bool send_bits(pid_t server, const std::vector<int> &bits)
 {
 	t_server_link link;
-	if (link_open(&link, server) != LINK_OK)
+	if (link_open(&link, server).kind != CLIENT_OK)
 		return false;
 	for (int bit : bits)
-		if (link_send(&link, bit ? SIGUSR1 : SIGUSR2) != LINK_OK)
+		if (link_send(&link, bit ? SIGUSR1 : SIGUSR2).kind != CLIENT_OK)
 			return false;
-	return link_close(&link) == LINK_OK;
+	return link_close(&link).kind == CLIENT_OK;
 }
 
 StalledSender::StalledSender(pid_t server, const std::vector<int> &first,
@@ -681,7 +681,7 @@ std::unique_ptr<Started> ServerTest::start_client(const std::string &text,
 HeldTurn::HeldTurn(pid_t server)
 {
 	std::string path;
-	if (turn_path(server, &path))
+	if (turn_path(server, &path).kind == CLIENT_OK)
 		fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
 	if (fd_ != -1 && flock(fd_, LOCK_EX) == -1)
 		release();
@@ -796,7 +796,7 @@ static std::optional<t_process_state> state_of(pid_t pid)
 {
 	int fd = open(proc_entry(pid, "status").c_str(), O_RDONLY | O_CLOEXEC);
 	t_process_state state;
-	bool read = fd != -1 && read_process_state(fd, &state);
+	bool read = fd != -1 && read_process_state(fd, &state).kind == CLIENT_OK;
 	if (fd != -1)
 		close(fd);
 	return read ? std::optional(state) : std::nullopt;
@@ -818,8 +818,7 @@ bool has_turn_open(pid_t pid)
 {
 	std::error_code none;
 	for (const auto &fd : std::filesystem::directory_iterator(proc_entry(pid, "fd"), none)) {
-		std::filesystem::path target = std::filesystem::read_symlink(fd, none);
-		if (target.filename().string().starts_with(std::string("memfd:") + TURN_FILE_NAME))
+		if (std::filesystem::read_symlink(fd, none) == turn_file_link())
 			return true;
 	}
 	return false;

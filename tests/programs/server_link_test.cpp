@@ -17,9 +17,9 @@ TEST_P(SignalServerRefuses, PidsBelowOne)
 	t_server_link link;
 
 	link.pid = GetParam();
-	errno = 0;
-	EXPECT_EQ(signal_server(&link, 0), -1);
-	EXPECT_EQ(errno, EINVAL);
+	t_client_result refused = signal_server(&link, 0);
+	EXPECT_EQ(refused.kind, CLIENT_CANNOT_SIGNAL);
+	EXPECT_EQ(refused.error, EINVAL);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProcessGroupsAndAll, SignalServerRefuses,

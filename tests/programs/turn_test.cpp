@@ -15,7 +15,7 @@
 
 #include "forked_child.h"
 #include "client/process_state.h"
-#include "tarnel.h"
+#include "client/server_link.h"
 #include "turn.h"
 
 namespace {
@@ -30,15 +30,16 @@ void count_wait(int)
 }
 
 // take_turn() for `pid`, watched through `record` where it is not -1, else
-// with kill(), as a client without a process handle watches it.
+// with kill(), as a client without a process handle watches it: the
+// descriptor that holds the turn, or -1 with errno the result's error.
 int take(pid_t pid, int record = -1)
 {
-	t_server_link link;
-	std::string tried;
+	t_server_link link{.pid = pid, .proc_pid = pid, .record = record};
+	t_turn turn;
+	t_client_result taken = take_turn(&link, &turn, count_wait);
 
-	link.pid = link.proc_pid = pid;
-	link.record = record;
-	return take_turn(&link, &tried, count_wait);
+	errno = taken.error;
+	return taken.kind == CLIENT_OK ? turn.fd : -1;
 }
 
 // A process whose turn is taken: it only waits to be killed.
@@ -178,13 +179,13 @@ TEST_F(Turn, NoTurnForAProcessThatIsGone)
 // The server's own turn file, where it holds one; its environ, where not.
 TEST(TurnPath, IsTheTurnFileAmongTheDescriptorsElseTheEnviron)
 {
-	int turn_file = memfd_create(TURN_FILE_NAME, MFD_CLOEXEC);
+	int turn_file = hold_turn();
 	ASSERT_NE(turn_file, -1);
 	std::string path;
-	EXPECT_TRUE(turn_path(getpid(), &path));
+	EXPECT_EQ(turn_path(getpid(), &path).kind, CLIENT_OK);
 	EXPECT_EQ(path, proc_entry(getpid(), "fd/") + std::to_string(turn_file));
 	close(turn_file);
-	EXPECT_TRUE(turn_path(getpid(), &path));
+	EXPECT_EQ(turn_path(getpid(), &path).kind, CLIENT_OK);
 	EXPECT_EQ(path, proc_entry(getpid(), "environ"));
 }
 

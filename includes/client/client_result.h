@@ -1,0 +1,48 @@
+#ifndef CLIENT_RESULT_H
+#define CLIENT_RESULT_H
+
+#include <errno.h>
+
+// What a step of the client came to: every routine of its link, its turn
+// and its reading of the server's record says so this way. `error` is the
+// errno of the failure, taken where it happened, so that nothing done on
+// the way out (a close) changes what the client reports. Whether the
+// client goes on is decided from `kind` alone; saying it is the program's.
+
+typedef enum e_client_outcome {
+	CLIENT_OK,
+	CLIENT_UNWATCHED,     // goes on, paced by the pauses alone: no record
+	CLIENT_NO_TURN,       // goes on without a turn
+	CLIENT_CANNOT_SIGNAL, // the kernel refuses the signal
+	CLIENT_NOT_A_SERVER,  // it does not catch both SIGUSR1 and SIGUSR2
+	CLIENT_ENDED          // it has ended, or is a zombie
+} t_client_outcome;
+
+typedef struct s_client_result {
+	t_client_outcome kind;
+	int error; // why, as errno said at the failure; 0 where nothing failed
+} t_client_result;
+
+inline constexpr t_client_result CLIENT_DONE = {.kind = CLIENT_OK, .error = 0};
+
+// A result of `kind` caused by the failure that errno holds now.
+[[nodiscard]] inline t_client_result because(t_client_outcome kind) noexcept
+{
+	return {.kind = kind, .error = errno};
+}
+
+// A result of `kind` caused by `error`.
+[[nodiscard]] inline t_client_result result_of(t_client_outcome kind, int error) noexcept
+{
+	return {.kind = kind, .error = error};
+}
+
+// Whether the client goes on sending after it: a record it cannot read or
+// a turn it cannot take only warn.
+[[nodiscard]] inline bool goes_on(t_client_result result) noexcept
+{
+	return result.kind == CLIENT_OK || result.kind == CLIENT_UNWATCHED
+	       || result.kind == CLIENT_NO_TURN;
+}
+
+#endif
