@@ -28,7 +28,8 @@ static_assert(3 * LEAD_MOST_NS <= PAUSE_NS);
 inline constexpr int64_t LOOK_RUNNING_NS = 50'000;
 inline constexpr int64_t LOOK_STOPPED_NS = 10'000'000;
 
-// A link as link_open() starts it, before it has found anything.
+// A link as link_open() starts it, before it has found anything. The
+// client's turn is apart from it, in turn.h.
 typedef struct s_server_link {
 	int pid = 0;          // as the command line gave it: kill()'s name for it
 	int handle = -1;      // its pidfd, which names no other process; or -1
@@ -72,11 +73,9 @@ typedef struct s_server_link {
 [[nodiscard]] t_client_result link_open(t_server_link *link, int pid);
 
 // Called once the client holds its turn, or goes without one: the first
-// signal goes out no sooner than link_open() found needed. A server in
-// another pid namespace names every sender from outside 0, and drops a
-// partial character of sender 0 only once 0 has sent nothing for a second;
-// so a client that may be one of them waits longer than that, and what an
-// outside client killed just before it left half done is gone by then.
+// signal goes out no sooner than link_open() found needed: a client that
+// may be sender 0 waits OUTSIDER_WAIT_NS, so that what an outside client
+// killed just before it left half done is gone by then.
 void link_begin(t_server_link *link);
 
 // Waits out the pause after the last signal and until the server has taken

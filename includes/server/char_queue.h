@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "server/server_piece.h"
+
 // Completed characters on their way from the signal handlers (the one
 // producer) to the main loop (the one consumer). The handlers interrupt the
 // main loop on its own thread, so lock-free atomics are all the two share:

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "channel.h"
+#include "server/server_piece.h"
 
 // Each sender's bits are assembled apart from every other sender's, keyed
 // by its process id, so a sender that stops halfway through a character

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <stdint.h>
 
+#include "server/server_piece.h"
+
 // How the server takes its signals. Each handler is told who sent the
 // signal (SA_SIGINFO), a write it interrupts is restarted rather than
 // failed (SA_RESTART), and the two user signals and the sweep's SIGALRM are
