@@ -1,9 +1,9 @@
 #include <errno.h>
 
 #include "server/append_character.h"
+#include "server/user_signals.h"
 #include "tarnel.h"
 #include "turn.h"
-#include "server/user_signals.h"
 
 t_message message;
 

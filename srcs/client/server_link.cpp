@@ -11,8 +11,8 @@ extern "C" {
 #include <sys/pidfd.h>
 }
 
-#include "client/process_state.h"
 #include "channel.h"
+#include "client/process_state.h"
 
 // A wait longer than this watches the server while it lasts, in steps no
 // longer than this: one that ends is noticed within a second whatever the
@@ -108,9 +108,8 @@ int64_t look_step_ns(const t_process_state *state) noexcept
 
 // One look at the record. *step is 0 once neither user signal is pending
 // there, else how long to sleep before the next look; a signal still
-// pending was not taken before the look.
-// A record that can no longer be read ends the sending as a failed signal
-// would.
+// pending was not taken before the look. A record that can no longer be
+// read ends the sending as a failed signal would.
 static t_client_result look(t_server_link *link, int64_t *step)
 {
 	t_process_state state;
