@@ -66,6 +66,7 @@ int main(void)
 	char c;
 
 	open_standard_descriptors();
+	// Open for the server's life: its clients take turns by it.
 	(void)hold_turn();
 	take_user_signals(sig_handler_1, sig_handler_2);
 	take_timer(sweep_handler, SWEEP_INTERVAL_NS);
