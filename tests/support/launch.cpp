@@ -55,8 +55,8 @@ pid_t start_child(bool own_pid_namespace)
 	                                  nullptr, nullptr, 0));
 }
 
-// Whether `path` names the server or the client of this build, perhaps
-// through a link.
+// Whether `path` names a program of this build (the server, the client or
+// server_lines), perhaps through a link.
 bool of_this_build(const std::string &path)
 {
 	namespace fs = std::filesystem;
@@ -64,7 +64,8 @@ bool of_this_build(const std::string &path)
 	fs::path real = fs::canonical(path, none);
 	return !real.empty()
 	       && (real == fs::canonical(SERVER_PATH, none)
-	           || real == fs::canonical(CLIENT_PATH, none));
+	           || real == fs::canonical(CLIENT_PATH, none)
+	           || real == fs::canonical(SERVER_LINES_PATH, none));
 }
 
 const std::vector<std::string> kEmulator = EMULATOR;

@@ -27,24 +27,36 @@ std::vector<int> bits_of(char c)
 	return bits;
 }
 
+std::vector<int> bits_of(const std::string &text)
+{
+	std::vector<int> bits;
+	for (char c : text)
+		for (int bit : bits_of(c))
+			bits.push_back(bit);
+	return bits;
+}
+
 std::vector<long> signals_for(const std::string &text)
 {
 	std::vector<long> signals;
-	for (char c : text)
-		for (int bit : bits_of(c))
-			signals.push_back(bit ? SIGUSR1 : SIGUSR2);
+	for (int bit : bits_of(text))
+		signals.push_back(bit ? SIGUSR1 : SIGUSR2);
 	return signals;
+}
+
+std::string server_line(std::string &kept, char byte)
+{
+	char c = static_cast<char>(byte & 0x7f);
+	if (c != '\0')
+		kept += c;
+	return base_two(c) + " " + c + " " + kept + "\n";
 }
 
 std::string server_lines(std::string before, const std::string &text)
 {
 	std::string lines;
-	for (char byte : text) {
-		char c = static_cast<char>(byte & 0x7f);
-		if (c != '\0')
-			before += c;
-		lines += base_two(c) + " " + c + " " + before + "\n";
-	}
+	for (char byte : text)
+		lines += server_line(before, byte);
 	return lines;
 }
 
