@@ -2,6 +2,8 @@
 
 #include "programs.h"
 
+#include "channel.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -265,9 +267,9 @@ TEST_F(Programs, NoPauseAfterASignalIsShorterThan300Microseconds)
 	int64_t entry, back;
 	while (in >> kind >> entry >> back)
 		events.emplace_back(entry, back);
-	ASSERT_EQ(events.size(), 7 * text.size() + 1) << "signals and the exit";
+	ASSERT_EQ(events.size(), CHARACTER_BITS * text.size() + 1) << "signals and the exit";
 	for (size_t i = 1; i < events.size(); i++)
-		ASSERT_GE(events[i].first - events[i - 1].second, 300'000)
+		ASSERT_GE(events[i].first - events[i - 1].second, PAUSE_NS)
 			<< "ns after signal " << i;
 }
 

@@ -4,6 +4,7 @@
 
 #include "programs.h"
 
+#include "channel.h"
 #include "client/process_state.h"
 
 #include <fcntl.h>
@@ -135,8 +136,9 @@ TEST_F(ServerInOwnPidNamespace, ClientWaitingBehindOneKilledMidCharacterArrivesW
 	ASSERT_TRUE(eventually([&] { return has_turn_open(client->pid()); }));
 	auto waits_from = std::chrono::steady_clock::now();
 	ASSERT_TRUE(eventually([&] { return client->err_so_far() == waiting_notice(server->pid()); }));
-	// Longer than the 1.5 s an outside client waits before its first signal.
-	std::this_thread::sleep_until(waits_from + std::chrono::seconds(2));
+	// Longer than an outside client waits before its first signal.
+	std::this_thread::sleep_until(waits_from + std::chrono::nanoseconds(OUTSIDER_WAIT_NS)
+	                              + std::chrono::milliseconds(500));
 	// Between two of its signals at most one digit is echoed and not sent:
 	// with two to six echoed, one bit of the character at least is out and
 	// one at least is not.

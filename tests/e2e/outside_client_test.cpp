@@ -5,6 +5,7 @@
 
 #include "programs.h"
 
+#include "channel.h"
 #include "client/process_state.h"
 
 #include <fcntl.h>
@@ -25,6 +26,7 @@ using std::chrono::steady_clock;
 // Longer than a server takes to drop what sender 0 left half done: its
 // quiet second and two sweeps, with room for a loaded machine.
 constexpr milliseconds kPastTheDrop{2500};
+static_assert(kPastTheDrop > std::chrono::nanoseconds(LATEST_DROP_NS));
 
 class OutsideClient : public ServerTest {
 protected:

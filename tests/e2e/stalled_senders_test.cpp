@@ -3,6 +3,8 @@
 
 #include "programs.h"
 
+#include "channel.h"
+
 #include <chrono>
 #include <thread>
 
@@ -13,6 +15,10 @@ namespace {
 using StalledSenders = ServerTest;
 
 const std::vector<int> kThreeBits = {1, 0, 1};
+
+// A sweep runs every interval: one has come once an interval and a half
+// has passed.
+constexpr std::chrono::nanoseconds kSweepDue{SWEEP_INTERVAL_NS * 3 / 2};
 
 // Every slot of the server's table is held by a sender partway through a
 // character; a new one must still be heard.
@@ -45,8 +51,8 @@ TEST_F(StalledSenders, SlotOfASenderKilledMidCharacterGoesToTheNext)
 		ASSERT_TRUE(stalled.back()->stalled());
 	}
 	stalled.pop_back();
-	// A sweep runs every 100 ms: one has come after the kill.
-	std::this_thread::sleep_for(std::chrono::milliseconds(150));
+	// A sweep has come after the kill.
+	std::this_thread::sleep_for(kSweepDue);
 	EXPECT_EQ(start_client("ok")->finish().status, 0);
 	for (auto &sender : stalled)
 		ASSERT_TRUE(sender->finish());
@@ -82,8 +88,6 @@ protected:
 		ASSERT_TRUE(early->finish());
 	}
 
-	// A sweep runs every 100 ms: one is due once this has passed.
-	static constexpr std::chrono::milliseconds kSweepDue{150};
 	std::unique_ptr<StalledSender> early;
 };
 
