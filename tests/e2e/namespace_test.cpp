@@ -5,15 +5,11 @@
 #include "programs.h"
 
 #include "channel.h"
-#include "client/process_state.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include <algorithm>
 #include <chrono>
@@ -26,17 +22,6 @@ namespace {
 // A signal that the server takes, or ignores, is over in microseconds; the
 // limit only leaves room for a loaded machine.
 constexpr seconds kPromptly{5};
-
-// A number of the record of process `pid`, or -1.
-long status_field(pid_t pid, std::string_view field)
-{
-	std::ifstream status(proc_entry(pid, "status"));
-	std::string line;
-	while (std::getline(status, line))
-		if (line.starts_with(field))
-			return std::stol(line.substr(field.size()));
-	return -1;
-}
 
 class ServerInOwnPidNamespace : public ServerTest {
 protected:
@@ -67,15 +52,8 @@ protected:
 	// The processes whose parent is the server, zombies included.
 	std::vector<pid_t> server_children() const
 	{
-		std::vector<pid_t> children;
-		std::error_code none;
-		for (const auto &entry : std::filesystem::directory_iterator("/proc", none)) {
-			const std::string name = entry.path().filename();
-			if (name.find_first_not_of("0123456789") == std::string::npos
-			    && status_field(std::stoi(name), "PPid:") == server->pid())
-				children.push_back(std::stoi(name));
-		}
-		return children;
+		return processes_where(
+			[this](pid_t pid) { return status_field(pid, "PPid:") == server->pid(); });
 	}
 
 	// Runs `argv` to its end in the server's namespace.
@@ -231,10 +209,7 @@ struct Ending {
 	bool from_inside; // sent by a process in the server's namespace
 };
 
-void PrintTo(const Ending &e, std::ostream *os)
-{
-	*os << e.name;
-}
+PRINT_BY_NAME(Ending);
 
 class FirstProcessEnds : public ServerInOwnPidNamespace,
                          public ::testing::WithParamInterface<Ending> {};
@@ -268,10 +243,7 @@ struct Inside {
 	Launch how;
 };
 
-void PrintTo(const Inside &c, std::ostream *os)
-{
-	*os << c.name;
-}
+PRINT_BY_NAME(Inside);
 
 class ClientInside : public ServerInOwnPidNamespace,
                      public ::testing::WithParamInterface<Inside> {};

@@ -6,7 +6,6 @@
 #include "programs.h"
 
 #include "channel.h"
-#include "client/process_state.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -60,10 +59,7 @@ struct Stall {
 	int after; // the signals sent before it
 };
 
-void PrintTo(const Stall &s, std::ostream *os)
-{
-	*os << s.name;
-}
+PRINT_BY_NAME(Stall);
 
 class OutsideClientStopped : public OutsideClient,
                              public ::testing::WithParamInterface<Stall> {};
@@ -144,29 +140,14 @@ TEST_F(OutsideClient, EndsWithinASecondOfItsServerDuringItsFirstWait)
 pid_t host_pid_of(pid_t inner, pid_t beside)
 {
 	std::error_code none;
-	const auto own = std::filesystem::read_symlink(proc_entry(beside, "ns/pid"), none);
-	for (const auto &entry : std::filesystem::directory_iterator("/proc", none)) {
-		const std::string name = entry.path().filename();
-		if (name.find_first_not_of("0123456789") != std::string::npos)
-			continue;
-		pid_t pid = std::stoi(name);
-		if (pid != inner && own_namespace_pid(pid) == inner
-		    && std::filesystem::read_symlink(proc_entry(pid, "ns/pid"), none) == own)
-			return pid;
-	}
-	return 0;
-}
-
-// What /proc shows of `pid`: 0 where it cannot be read.
-t_process_state state_of(pid_t pid)
-{
-	t_process_state state = {};
-	int fd = open(proc_entry(pid, "status").c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd != -1 && !read_process_state(fd, &state))
-		state = {};
-	if (fd != -1)
-		close(fd);
-	return state;
+	auto pid_namespace = [&none](pid_t pid) {
+		return std::filesystem::read_symlink(proc_entry(pid, "ns/pid"), none);
+	};
+	const auto own = pid_namespace(beside);
+	const std::vector<pid_t> found = processes_where([&](pid_t pid) {
+		return pid != inner && own_namespace_pid(pid) == inner && pid_namespace(pid) == own;
+	});
+	return found.empty() ? 0 : found.front();
 }
 
 // A client stopped between a SIGUSR1 and the SIGUSR2 it sends after it

@@ -34,10 +34,7 @@ uint64_t signals_between(const std::string &text, size_t from, size_t to)
 	return mask;
 }
 
-void PrintTo(const StopAt &c, std::ostream *os)
-{
-	*os << c.name;
-}
+PRINT_BY_NAME(StopAt);
 
 class ServerStopped : public ServerTest, public ::testing::WithParamInterface<StopAt> {
 protected:

@@ -1,6 +1,5 @@
 #include "proc.h"
 
-#include "client/process_state.h"
 #include "turn.h"
 
 #include <fcntl.h>
@@ -13,37 +12,70 @@
 
 namespace programs {
 
-pid_t own_namespace_pid(pid_t pid)
+namespace {
+
+// What follows `field` on its line of the status record of `pid`, where
+// it has that line.
+std::optional<std::string> status_line(pid_t pid, std::string_view field)
 {
 	std::ifstream status(proc_entry(pid, "status"));
 	std::string line;
 	while (std::getline(status, line))
-		if (line.starts_with("NSpid:"))
-			return std::stoi(line.substr(line.find_last_of(" \t") + 1));
-	return pid;
+		if (line.starts_with(field))
+			return line.substr(field.size());
+	return std::nullopt;
 }
 
-// What /proc shows of `pid`, where it can be read.
-static std::optional<t_process_state> state_of(pid_t pid)
+} // namespace
+
+std::vector<pid_t> processes_where(const std::function<bool(pid_t)> &chosen)
 {
+	std::vector<pid_t> pids;
+	std::error_code none;
+	for (const auto &entry : std::filesystem::directory_iterator("/proc", none)) {
+		const std::string name = entry.path().filename();
+		if (name.find_first_not_of("0123456789") == std::string::npos
+		    && chosen(std::stoi(name)))
+			pids.push_back(std::stoi(name));
+	}
+	return pids;
+}
+
+long status_field(pid_t pid, std::string_view field)
+{
+	std::optional<std::string> value = status_line(pid, field);
+	return value ? std::stol(*value) : -1;
+}
+
+// The last of the ids on the line, the innermost namespace's.
+pid_t own_namespace_pid(pid_t pid)
+{
+	std::optional<std::string> ids = status_line(pid, "NSpid:");
+	return ids ? std::stoi(ids->substr(ids->find_last_of(" \t") + 1)) : pid;
+}
+
+t_process_state state_of(pid_t pid)
+{
+	t_process_state state = {};
 	int fd = open(proc_entry(pid, "status").c_str(), O_RDONLY | O_CLOEXEC);
-	t_process_state state;
-	bool read = fd != -1 && read_process_state(fd, &state);
+	if (fd != -1 && !read_process_state(fd, &state))
+		state = {};
 	if (fd != -1)
 		close(fd);
-	return read ? std::optional(state) : std::nullopt;
+	return state;
 }
 
+// A record that cannot be read shows state 0, which is no stop.
 bool stopped_with_pending(pid_t pid, uint64_t pending)
 {
-	std::optional<t_process_state> state = state_of(pid);
-	return state && is_stopped(&*state) && (state->pending & USER_SIGNALS) == pending;
+	t_process_state state = state_of(pid);
+	return is_stopped(&state) && (state.pending & USER_SIGNALS) == pending;
 }
 
 bool is_stopped_process(pid_t pid)
 {
-	std::optional<t_process_state> state = state_of(pid);
-	return state && is_stopped(&*state);
+	t_process_state state = state_of(pid);
+	return is_stopped(&state);
 }
 
 bool has_turn_open(pid_t pid)

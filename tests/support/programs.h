@@ -3,9 +3,10 @@
 
 // Everything a test of the real server and client uses, in one include:
 // starting them, reading what they write, the bytes they should write, the
-// senders and the load a test puts beside them, pid namespaces, and the
-// libraries preloaded into the client.
+// senders and the load a test puts beside them, pid namespaces, the
+// libraries preloaded into the client, and tables of named cases.
 
+#include "cases.h"
 #include "launch.h"
 #include "load.h"
 #include "namespaces.h"
@@ -15,16 +16,5 @@
 #include "server.h"
 #include "server_test.h"
 #include "shims.h"
-
-#include <string>
-
-namespace programs {
-
-// Names each case of a parameterised test by the case's own `name`.
-inline constexpr auto by_name = [](const auto &info) {
-	return std::string(info.param.name);
-};
-
-} // namespace programs
 
 #endif
