@@ -6,24 +6,12 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
 namespace programs {
-
-namespace {
-
-void pause_us(long us)
-{
-	timespec pause = {0, us * 1000};
-	while (nanosleep(&pause, &pause) == -1 && errno == EINTR)
-		;
-}
-
-} // namespace
 
 Server::~Server()
 {
@@ -88,7 +76,7 @@ void Server::collect()
 				line_end_ = end + 1;
 		}
 		grown_.notify_all();
-		pause_us(1000);
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
 	std::lock_guard<std::mutex> hold(lock_);
 	closed_ = true;
@@ -103,19 +91,16 @@ void Server::hold_output()
 	fcntl(pipe_, F_SETPIPE_SZ, 2 * sysconf(_SC_PAGESIZE));
 }
 
+// A pipe whose fill cannot be read ends the wait.
 bool Server::wait_output_full(seconds limit)
 {
-	auto deadline = std::chrono::steady_clock::now() + limit;
-	for (;;) {
+	bool seen = true;
+	auto full = [&] {
 		int queued;
-		if (ioctl(pipe_, FIONREAD, &queued) == -1)
-			return false;
-		if (queued >= fcntl(pipe_, F_GETPIPE_SZ))
-			return true;
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		pause_us(1000);
-	}
+		seen = ioctl(pipe_, FIONREAD, &queued) != -1;
+		return !seen || queued >= fcntl(pipe_, F_GETPIPE_SZ);
+	};
+	return eventually(full, limit) && seen;
 }
 
 void Server::let_page_through()
