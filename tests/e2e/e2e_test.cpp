@@ -110,7 +110,7 @@ TEST_F(Programs, SecondTextIsAppendedToTheFirst)
 TEST_F(Programs, SevenZeroBitsPrintANulAndLeaveTheText)
 {
 	EXPECT_TRUE(arrives_intact("", "a"));
-	ASSERT_TRUE(send_bits(server->pid(), {0, 0, 0, 0, 0, 0, 0}));
+	ASSERT_TRUE(send_bits(server->pid(), bits_of('\0')));
 	expected += std::string("0 \0 a\n", 6);
 	EXPECT_TRUE(server_wrote(expected));
 	EXPECT_TRUE(arrives_intact("a", "b"));

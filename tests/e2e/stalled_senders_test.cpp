@@ -16,6 +16,11 @@ using StalledSenders = ServerTest;
 
 const std::vector<int> kThreeBits = {1, 0, 1};
 
+// The bits of 'L' with which a sender stalls, and those it sends after.
+const std::vector<int> kL = bits_of('L');
+const std::vector<int> kFirstOfL(kL.begin(), kL.begin() + 3);
+const std::vector<int> kRestOfL(kL.begin() + 3, kL.end());
+
 // A sweep runs every interval: one has come once an interval and a half
 // has passed.
 constexpr std::chrono::nanoseconds kSweepDue{SWEEP_INTERVAL_NS * 3 / 2};
@@ -44,10 +49,10 @@ TEST_F(StalledSenders, FullTableOfStalledSendersDoesNotMakeTheServerDeaf)
 // 'L' would be lost too.
 TEST_F(StalledSenders, SlotOfASenderKilledMidCharacterGoesToTheNext)
 {
-	const std::vector<int> first = {1, 0, 0}, rest = {1, 1, 0, 0};
 	std::vector<std::unique_ptr<StalledSender>> stalled;
 	for (int i = 0; i < 64; i++) {
-		stalled.push_back(std::make_unique<StalledSender>(server->pid(), first, rest));
+		stalled.push_back(
+			std::make_unique<StalledSender>(server->pid(), kFirstOfL, kRestOfL));
 		ASSERT_TRUE(stalled.back()->stalled());
 	}
 	stalled.pop_back();
@@ -71,8 +76,7 @@ protected:
 	void SetUp() override
 	{
 		StalledSenders::SetUp();
-		early = std::make_unique<StalledSender>(
-			server->pid(), std::vector<int>{1, 0, 0}, std::vector<int>{1, 1, 0, 0});
+		early = std::make_unique<StalledSender>(server->pid(), kFirstOfL, kRestOfL);
 		ASSERT_TRUE(early->stalled());
 	}
 	void depart()
