@@ -25,13 +25,6 @@ protected:
 		return Started({CLIENT_PATH, pid_arg, text}).finish();
 	}
 	Ended send(const std::string &text) { return start_client(text)->finish(); }
-	// Compared once the server has written as much as expected.
-	::testing::AssertionResult server_wrote(const std::string &bytes)
-	{
-		if (server->wait_for(bytes))
-			return ::testing::AssertionSuccess();
-		return same_bytes(server->output(), bytes);
-	}
 	// Sends `text`, which should arrive after `before`, echoed, with
 	// success.
 	::testing::AssertionResult arrives_intact(const std::string &before,

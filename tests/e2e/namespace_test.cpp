@@ -23,15 +23,8 @@ namespace {
 // limit only leaves room for a loaded machine.
 constexpr seconds kPromptly{5};
 
-class ServerInOwnPidNamespace : public ServerTest {
+class ServerInOwnPidNamespace : public ContainedServerTest {
 protected:
-	void SetUp() override
-	{
-		if (std::string why = own_pid_namespace_refused(); !why.empty())
-			GTEST_SKIP() << why;
-		ASSERT_TRUE(server->start(kOwnPidNamespace));
-	}
-
 	// Whether `texts`, sent one after another by clients outside the
 	// namespace, each end well and arrive whole after what came before.
 	::testing::AssertionResult outside_clients_send(const std::vector<std::string> &texts)
@@ -44,9 +37,7 @@ protected:
 				       << "status " << run.status << " for " << text << ": " << run.err;
 			all += text;
 		}
-		if (server->wait_for(server_lines("", all)))
-			return ::testing::AssertionSuccess();
-		return same_bytes(server->output(), server_lines("", all));
+		return server_wrote(server_lines("", all));
 	}
 
 	// The processes whose parent is the server, zombies included.
@@ -135,7 +126,7 @@ TEST_F(ServerInOwnPidNamespace, ClientWaitingBehindOneKilledMidCharacterArrivesW
 	Ended run = client->finish();
 	EXPECT_EQ(run.status, 0) << run.err;
 	const std::string lines = server_lines("", long_text.substr(0, at.begun - 1) + text);
-	EXPECT_TRUE(server->wait_for(lines)) << same_bytes(server->output(), lines).message();
+	EXPECT_TRUE(server_wrote(lines));
 }
 
 // The sweep runs on its own schedule, also while the server's main loop
@@ -161,9 +152,7 @@ TEST_F(ServerInOwnPidNamespace, OutsideSenderKilledMidCharacterIsDroppedWhileThe
 	const std::string text = "arrives whole";
 	EXPECT_EQ(start_client(text)->finish().status, 0);
 	server->release_output();
-	const std::string lines = server_lines("", before + text);
-	(void)server->wait_for(lines);
-	EXPECT_TRUE(same_bytes(server->output(), lines));
+	EXPECT_TRUE(server_wrote(server_lines("", before + text)));
 }
 
 // The first process of a pid namespace is the parent of every orphan there,

@@ -27,15 +27,8 @@ using std::chrono::steady_clock;
 constexpr milliseconds kPastTheDrop{2500};
 static_assert(kPastTheDrop > std::chrono::nanoseconds(LATEST_DROP_NS));
 
-class OutsideClient : public ServerTest {
+class OutsideClient : public ContainedServerTest {
 protected:
-	void SetUp() override
-	{
-		if (std::string why = own_pid_namespace_refused(); !why.empty())
-			GTEST_SKIP() << why;
-		ASSERT_TRUE(server->start(kOwnPidNamespace));
-	}
-
 	// Whether the client sent `text` whole, its echo and the server's lines
 	// exactly what they would have been without a stall.
 	::testing::AssertionResult arrived_whole(Started &client, const std::string &text,
@@ -47,9 +40,7 @@ protected:
 			       << "status " << run.status << ", said " << run.err;
 		if (auto echo = same_bytes(echo_prefix + run.out, client_echo(text)); !echo)
 			return echo;
-		if (server->wait_for(server_lines("", text)))
-			return ::testing::AssertionSuccess();
-		return same_bytes(server->output(), server_lines("", text));
+		return server_wrote(server_lines("", text));
 	}
 };
 

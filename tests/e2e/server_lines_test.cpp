@@ -44,8 +44,7 @@ TEST_F(ServerLinesAndServer, WriteTheSameBytes)
 	ASSERT_TRUE(send_bits(server->pid(), bits_of(kText)));
 	Ended run = server_lines_for(kText);
 	EXPECT_EQ(run.status, 0);
-	(void)server->wait_for(run.out);
-	EXPECT_TRUE(same_bytes(server->output(), run.out));
+	EXPECT_TRUE(server_wrote(run.out));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "server_test.h"
 
+#include "namespaces.h"
 #include "oracle.h"
 #include "senders.h"
 
@@ -104,6 +105,13 @@ std::unique_ptr<Started> ServerTest::start_client(const std::string &text,
 	return same_bytes(out, closest(out, orders));
 }
 
+::testing::AssertionResult ServerTest::server_wrote(const std::string &bytes)
+{
+	if (server->wait_for(bytes))
+		return ::testing::AssertionSuccess();
+	return same_bytes(server->output(), bytes);
+}
+
 ::testing::AssertionResult ServerTest::server_ends_with_lines_for(
 	const std::string &text)
 {
@@ -120,6 +128,13 @@ void ServerTest::hold_to(const cpu_set_t &cpus)
 {
 	held_to = cpus;
 	sched_setaffinity(server->pid(), sizeof cpus, &cpus);
+}
+
+void ContainedServerTest::SetUp()
+{
+	if (std::string why = own_pid_namespace_refused(); !why.empty())
+		GTEST_SKIP() << why;
+	ASSERT_TRUE(server->start(kOwnPidNamespace));
 }
 
 } // namespace programs

@@ -1,7 +1,8 @@
 #ifndef SERVER_TEST_H
 #define SERVER_TEST_H
 
-// A server started for each test, and clients that send to it.
+// A server started for each test, and clients that send to it; or one
+// started as a container's first process.
 
 #include "server.h"
 
@@ -34,6 +35,9 @@ protected:
 	::testing::AssertionResult clients_at_once(
 		const std::vector<std::string> &texts,
 		const std::vector<Launch> &hows = {});
+	// Whether the server's output grows to `bytes`; compared with them
+	// once it has written as much, or the wait is over.
+	::testing::AssertionResult server_wrote(const std::string &bytes);
 	// Whether the server's output comes to end with the lines for `text`,
 	// whatever it had received before.
 	::testing::AssertionResult server_ends_with_lines_for(
@@ -43,6 +47,14 @@ protected:
 
 	std::optional<cpu_set_t> held_to;
 	std::unique_ptr<Server> server = std::make_unique<Server>();
+};
+
+// The server started as kOwnPidNamespace says: pid 1 of a pid namespace of
+// its own, which names every sender from outside 0. A test is skipped
+// where no such namespace can be made.
+class ContainedServerTest : public ServerTest {
+protected:
+	void SetUp() override;
 };
 
 } // namespace programs
