@@ -16,11 +16,11 @@ protected:
 	t_sender_table table{};
 
 	// Sends the bits of c; the result of the last bit.
-	bool send(pid_t pid, char c, char *completed)
+	bool send(pid_t pid, char c, char *done)
 	{
 		bool result = false;
 		for (int bit : bits_of(c))
-			result = sender_add_bit(&table, pid, bit, completed);
+			result = sender_add_bit(&table, pid, bit, done);
 		return result;
 	}
 	// The characters `pid` completes with the bits of `text`, bit by bit,
@@ -74,15 +74,13 @@ TEST_F(SenderTable, InterleavedSendersKeepTheirOwnBits)
 {
 	const std::string a = "Hi", b = "ok";
 	std::string got_a, got_b;
-	for (size_t i = 0; i < a.size(); i++) {
-		const std::vector<int> bits_a = bits_of(a[i]), bits_b = bits_of(b[i]);
-		for (int k = 0; k < CHARACTER_BITS; k++) {
-			char done;
-			if (sender_add_bit(&table, 100, bits_a[k], &done))
-				got_a += done;
-			if (sender_add_bit(&table, 200, bits_b[k], &done))
-				got_b += done;
-		}
+	const std::vector<int> bits_a = bits_of(a), bits_b = bits_of(b);
+	for (size_t k = 0; k < bits_a.size(); k++) {
+		char done;
+		if (sender_add_bit(&table, 100, bits_a[k], &done))
+			got_a += done;
+		if (sender_add_bit(&table, 200, bits_b[k], &done))
+			got_b += done;
 	}
 	EXPECT_EQ(got_a, a);
 	EXPECT_EQ(got_b, b);
