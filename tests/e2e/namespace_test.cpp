@@ -109,15 +109,15 @@ TEST_F(ServerInOwnPidNamespace, ClientWaitingBehindOneKilledMidCharacterArrivesW
 	std::this_thread::sleep_until(waits_from + std::chrono::nanoseconds(OUTSIDER_WAIT_NS)
 	                              + std::chrono::milliseconds(500));
 	// Between two of its signals at most one digit is echoed and not sent:
-	// with two to six echoed, one bit of the character at least is out and
-	// one at least is not.
+	// with two echoed, and at least one not yet, one bit of the character
+	// at least is out and one at least is not.
 	Echoed at;
 	ASSERT_TRUE(eventually([&] {
 		kill(holder->pid(), SIGSTOP);
 		if (!eventually([&] { return stopped_with_pending(holder->pid(), 0); }))
 			return false;
 		at = echoed(holder->out_so_far());
-		if (at.digits >= 2 && at.digits <= 6)
+		if (at.digits >= 2 && at.digits < static_cast<size_t>(CHARACTER_BITS))
 			return true;
 		kill(holder->pid(), SIGCONT);
 		return false;

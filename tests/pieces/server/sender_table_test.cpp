@@ -42,12 +42,12 @@ protected:
 
 TEST_F(SenderTable, SevenBitsMakeACharacterMostSignificantFirst)
 {
-	const int bits[] = {1, 0, 0, 1, 0, 0, 0};
+	const int bits[CHARACTER_BITS] = {1, 0, 0, 1, 0, 0, 0};
 	char done = 'z';
-	for (int k = 0; k < 6; k++)
+	for (int k = 0; k < CHARACTER_BITS - 1; k++)
 		EXPECT_FALSE(sender_add_bit(&table, 100, bits[k], &done));
 	EXPECT_EQ(done, 'z');
-	EXPECT_TRUE(sender_add_bit(&table, 100, bits[6], &done));
+	EXPECT_TRUE(sender_add_bit(&table, 100, bits[CHARACTER_BITS - 1], &done));
 	EXPECT_EQ(done, 'H');
 }
 
