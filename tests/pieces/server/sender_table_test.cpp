@@ -3,46 +3,51 @@
 #include <set>
 #include <string>
 
+#include "channel.h"
+#include "oracle.h"
 #include "server/sender_table.h"
 
 namespace {
+
+using programs::bits_of;
 
 class SenderTable : public ::testing::Test {
 protected:
 	t_sender_table table{};
 
-	// Sends the low seven bits of c, most significant first; the result
-	// of the last bit.
-	bool send(pid_t pid, char c, char *completed)
+	// Sends the bits of c; the result of the last bit.
+	bool send(pid_t pid, char c, char *done)
 	{
 		bool result = false;
-		for (int mask = 64; mask > 0; mask /= 2)
-			result = sender_add_bit(&table, pid, (c & mask) != 0,
-			                        completed);
+		for (int bit : bits_of(c))
+			result = sender_add_bit(&table, pid, bit, done);
 		return result;
 	}
-	// The characters `pid` completes with the bits of `text`, bit by bit.
-	std::string bits_of(pid_t pid, const std::string &text, int from_bit = 0)
+	// The characters `pid` completes with the bits of `text`, bit by bit,
+	// those of each character from its bit `from_bit` on.
+	std::string completed(pid_t pid, const std::string &text, int from_bit = 0)
 	{
 		std::string out;
-		for (char c : text)
-			for (int k = from_bit; k < 7; k++) {
+		for (char c : text) {
+			const std::vector<int> bits = bits_of(c);
+			for (size_t k = from_bit; k < bits.size(); k++) {
 				char done;
-				if (sender_add_bit(&table, pid, (c >> (6 - k)) & 1, &done))
+				if (sender_add_bit(&table, pid, bits[k], &done))
 					out += done;
 			}
+		}
 		return out;
 	}
 };
 
 TEST_F(SenderTable, SevenBitsMakeACharacterMostSignificantFirst)
 {
-	const int bits[] = {1, 0, 0, 1, 0, 0, 0};
+	const int bits[CHARACTER_BITS] = {1, 0, 0, 1, 0, 0, 0};
 	char done = 'z';
-	for (int k = 0; k < 6; k++)
+	for (int k = 0; k < CHARACTER_BITS - 1; k++)
 		EXPECT_FALSE(sender_add_bit(&table, 100, bits[k], &done));
 	EXPECT_EQ(done, 'z');
-	EXPECT_TRUE(sender_add_bit(&table, 100, bits[6], &done));
+	EXPECT_TRUE(sender_add_bit(&table, 100, bits[CHARACTER_BITS - 1], &done));
 	EXPECT_EQ(done, 'H');
 }
 
@@ -62,29 +67,29 @@ TEST_F(SenderTable, LongRunOfOneSenderStaysInStep)
 	std::string text;
 	for (int i = 0; i < 1000; i++)
 		text += static_cast<char>(i % 128);
-	EXPECT_EQ(bits_of(100, text), text);
+	EXPECT_EQ(completed(100, text), text);
 }
 
 TEST_F(SenderTable, InterleavedSendersKeepTheirOwnBits)
 {
 	const std::string a = "Hi", b = "ok";
 	std::string got_a, got_b;
-	for (size_t i = 0; i < a.size(); i++)
-		for (int k = 0; k < 7; k++) {
-			char done;
-			if (sender_add_bit(&table, 100, (a[i] >> (6 - k)) & 1, &done))
-				got_a += done;
-			if (sender_add_bit(&table, 200, (b[i] >> (6 - k)) & 1, &done))
-				got_b += done;
-		}
+	const std::vector<int> bits_a = bits_of(a), bits_b = bits_of(b);
+	for (size_t k = 0; k < bits_a.size(); k++) {
+		char done;
+		if (sender_add_bit(&table, 100, bits_a[k], &done))
+			got_a += done;
+		if (sender_add_bit(&table, 200, bits_b[k], &done))
+			got_b += done;
+	}
 	EXPECT_EQ(got_a, a);
 	EXPECT_EQ(got_b, b);
 }
 
 TEST_F(SenderTable, SenderStoppedMidCharacterLeavesTheNextOneInStep)
 {
-	EXPECT_EQ(bits_of(100, "\x7f", 4), "");
-	EXPECT_EQ(bits_of(200, "Hello"), "Hello");
+	EXPECT_EQ(completed(100, "\x7f", 4), "");
+	EXPECT_EQ(completed(200, "Hello"), "Hello");
 }
 
 // Sender 1 came first, but a later bit of its own makes sender 2 the one
@@ -95,13 +100,13 @@ TEST_F(SenderTable, FullTableGivesANewSenderTheSlotThatWaitedLongest)
 	for (pid_t pid = 1; pid <= SENDER_SLOTS; pid++)
 		ASSERT_FALSE(sender_add_bit(&table, pid, 1, &done));
 	ASSERT_FALSE(sender_add_bit(&table, 1, 1, &done));
-	EXPECT_EQ(bits_of(9999, "A"), "A");
+	EXPECT_EQ(completed(9999, "A"), "A");
 	// Sender 2 starts anew: six more bits complete nothing.
-	EXPECT_EQ(bits_of(2, "\x7f", 1), "");
+	EXPECT_EQ(completed(2, "\x7f", 1), "");
 	// Every other sender kept its bits.
-	EXPECT_EQ(bits_of(1, "\x7f", 2), "\x7f");
+	EXPECT_EQ(completed(1, "\x7f", 2), "\x7f");
 	for (pid_t pid = 3; pid <= SENDER_SLOTS; pid++)
-		EXPECT_EQ(bits_of(pid, "\x7f", 1), "\x7f") << pid;
+		EXPECT_EQ(completed(pid, "\x7f", 1), "\x7f") << pid;
 }
 
 std::set<pid_t> gone_pids;
@@ -111,13 +116,13 @@ bool is_gone(pid_t pid)
 	return gone_pids.count(pid) != 0;
 }
 
-// Sweeps as the server's timer does, 100 ms apart from a time far from
+// Sweeps as the server's timer does, an interval apart from a time far from
 // the clock's start.
 class Sweeps : public SenderTable {
 protected:
 	void sweep_for(int64_t ms)
 	{
-		for (int64_t end = now + ms * kMs; now < end; now += 100 * kMs)
+		for (int64_t end = now + ms * kMs; now < end; now += SWEEP_INTERVAL_NS)
 			sender_sweep(&table, now, is_gone);
 	}
 
@@ -127,22 +132,22 @@ protected:
 
 TEST_F(Sweeps, GoneSendersPartialCharactersAreDropped)
 {
-	bits_of(100, "\x7f", 4);
-	bits_of(200, "\x7f", 3);
+	completed(100, "\x7f", 4);
+	completed(200, "\x7f", 3);
 	gone_pids = {100};
 	sweep_for(100);
 	// A new process with the same id starts clean.
-	EXPECT_EQ(bits_of(100, "Hi"), "Hi");
+	EXPECT_EQ(completed(100, "Hi"), "Hi");
 	// The sender still there keeps its four bits and needs three more.
-	EXPECT_EQ(bits_of(200, "\x7f", 4), "\x7f");
+	EXPECT_EQ(completed(200, "\x7f", 4), "\x7f");
 }
 
 // Until the sweep, a new process given the id carries on with the bits.
 TEST_F(Sweeps, ProcessGivenAGoneSendersIdBeforeTheSweepTakesOverItsBits)
 {
-	bits_of(100, "\x7f", 4);
+	completed(100, "\x7f", 4);
 	gone_pids = {100};
-	EXPECT_EQ(bits_of(100, "\x08", 3), "x");
+	EXPECT_EQ(completed(100, "\x08", 3), "x");
 }
 
 // No process can be asked about sender 0, the kernel's name for every
@@ -152,12 +157,12 @@ TEST_F(Sweeps, PartialCharacterOfSenderZeroIsDroppedAfterASecondOfSilence)
 {
 	gone_pids = {};
 	sweep_for(500);
-	bits_of(0, "\x7f", 4);
+	completed(0, "\x7f", 4);
 	sweep_for(900);
-	EXPECT_EQ(bits_of(0, "\x7f", 3), "\x7f") << "kept through 0.9 s of silence";
-	bits_of(0, "\x7f", 4);
+	EXPECT_EQ(completed(0, "\x7f", 3), "\x7f") << "kept through 0.9 s of silence";
+	completed(0, "\x7f", 4);
 	sweep_for(1300);
-	EXPECT_EQ(bits_of(0, "Hi"), "Hi");
+	EXPECT_EQ(completed(0, "Hi"), "Hi");
 }
 
 // Each bit starts the second anew, so a slow sender 0 keeps its character.
@@ -166,13 +171,12 @@ TEST_F(Sweeps, SenderZeroThatGoesOnSendingKeepsItsBits)
 	gone_pids = {0};
 	const std::string text = "slow";
 	std::string got;
-	for (char c : text)
-		for (int k = 0; k < 7; k++) {
-			char done;
-			if (sender_add_bit(&table, 0, (c >> (6 - k)) & 1, &done))
-				got += done;
-			sweep_for(800);
-		}
+	for (int bit : bits_of(text)) {
+		char done;
+		if (sender_add_bit(&table, 0, bit, &done))
+			got += done;
+		sweep_for(800);
+	}
 	EXPECT_EQ(got, text);
 }
 
@@ -180,20 +184,20 @@ TEST_F(Sweeps, SenderZeroThatGoesOnSendingKeepsItsBits)
 TEST_F(Sweeps, SenderZeroIsKeptThroughTheFirstSecondOfSweeps)
 {
 	gone_pids = {};
-	bits_of(0, "\x7f", 4);
+	completed(0, "\x7f", 4);
 	sweep_for(900);
-	EXPECT_EQ(bits_of(0, "\x7f", 3), "\x7f");
+	EXPECT_EQ(completed(0, "\x7f", 3), "\x7f");
 }
 
 TEST_F(Sweeps, NothingPartialAfterEveryGoneSenderIsDropped)
 {
-	bits_of(100, "\x7f", 6);
-	bits_of(200, "\x7f", 1);
-	bits_of(0, "\x7f", 3);
+	completed(100, "\x7f", 6);
+	completed(200, "\x7f", 1);
+	completed(0, "\x7f", 3);
 	gone_pids = {100, 200};
 	sweep_for(1300);
 	for (pid_t pid : {100, 200, 0})
-		EXPECT_EQ(bits_of(pid, "A"), "A") << pid;
+		EXPECT_EQ(completed(pid, "A"), "A") << pid;
 }
 
 } // namespace

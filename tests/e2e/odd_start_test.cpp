@@ -10,9 +10,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 using namespace programs;
 
 namespace {
@@ -65,10 +62,7 @@ TEST_F(OddStart, ClientStartedWithoutStandardDescriptorsPutsNothingInTheirPlace)
 		return false;
 	};
 	auto waiting = [&] { return opened("/status") && opened(turn_file_link()); };
-	auto deadline = std::chrono::steady_clock::now() + kLimit;
-	while (!waiting() && std::chrono::steady_clock::now() < deadline)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	ASSERT_TRUE(waiting());
+	ASSERT_TRUE(eventually(waiting));
 	for (int fd = 0; fd <= 2; fd++)
 		EXPECT_EQ(link_of(client->pid(), fd), "/dev/null") << fd;
 	turn.release();

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <limits.h>
+#include <stdio.h>
 
+#include <map>
 #include <optional>
+#include <string>
 
 #include "client/read_pid.h"
 
@@ -24,6 +28,46 @@ struct PidCase {
 	int pid;
 };
 
+// The argument in letters, digits and underscores, as a test's name must
+// be: each other byte is a word of its own, between underscores.
+std::string spelt(const PidCase &c)
+{
+	static const std::map<char, std::string> words = {
+		{' ', "Space"},        {'\t', "Tab"},      {'\n', "Newline"},
+		{'\v', "VerticalTab"}, {'\f', "FormFeed"}, {'\r', "Return"},
+		{'\b', "Backspace"},   {'+', "Plus"},      {'-', "Minus"}};
+	std::string name;
+	bool after_word = false;
+	for (const char *at = c.arg; *at != '\0'; at++) {
+		const bool word = !isalnum(static_cast<unsigned char>(*at));
+		if (!name.empty() && (word || after_word))
+			name += '_';
+		after_word = word;
+		if (!word) {
+			name += *at;
+		} else if (words.count(*at) != 0) {
+			name += words.at(*at);
+		} else {
+			char byte[8];
+			snprintf(byte, sizeof byte, "Byte%02X",
+			         static_cast<unsigned char>(*at));
+			name += byte;
+		}
+	}
+	return name.empty() ? "Empty" : name;
+}
+
+// Each case is named by what it reads, in GoogleTest's names and in
+// CTest's.
+void PrintTo(const PidCase &c, std::ostream *os)
+{
+	*os << spelt(c);
+}
+
+constexpr auto by_arg = [](const ::testing::TestParamInfo<PidCase> &info) {
+	return spelt(info.param);
+};
+
 class ReadPid : public ::testing::TestWithParam<PidCase> {};
 
 TEST_P(ReadPid, GivesThePidOrZero)
@@ -36,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
 	::testing::Values(PidCase{"123", 123}, PidCase{" \t\n\v\f\r+123", 123},
 	                  PidCase{"123abc", 123}, PidCase{"12 34", 12},
 	                  PidCase{"0042", 42}, PidCase{"2147483647", INT_MAX},
-	                  PidCase{"000000000000000000000001", 1}));
+	                  PidCase{"000000000000000000000001", 1}),
+	by_arg);
 
 // zal_atoi would wrap these: 4294967297 reads as 1, 2147483648 as a
 // negative number, twenty digits as -1.
@@ -48,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
 	                  PidCase{"\x80" "5", 0}, PidCase{"\b5", 0},
 	                  PidCase{"2147483648", 0}, PidCase{"4294967297", 0},
 	                  PidCase{"99999999999999999999", 0},
-	                  PidCase{"9223372036854775807", 0}));
+	                  PidCase{"9223372036854775807", 0}),
+	by_arg);
 
 // Digits that read_pid itself finds sound, turned by zal_atoi into a pid
 // that kill() would take for a process group or for every process.

@@ -7,6 +7,8 @@
 
 #include "programs.h"
 
+#include "channel.h"
+
 #include <chrono>
 #include <thread>
 
@@ -32,10 +34,7 @@ uint64_t signals_between(const std::string &text, size_t from, size_t to)
 	return mask;
 }
 
-void PrintTo(const StopAt &c, std::ostream *os)
-{
-	*os << c.name;
-}
+PRINT_BY_NAME(StopAt);
 
 class ServerStopped : public ServerTest, public ::testing::WithParamInterface<StopAt> {
 protected:
@@ -61,11 +60,11 @@ protected:
 // whole, when it sent the last.
 std::string echo_through(const std::string &text, size_t signal)
 {
-	if (signal > 7 * text.size())
+	if (signal > CHARACTER_BITS * text.size())
 		return client_echo(text);
-	size_t whole = (signal - 1) / 7;
+	size_t whole = (signal - 1) / CHARACTER_BITS;
 	std::string echo = client_echo(text.substr(0, whole + 1));
-	return echo.substr(0, echo.size() - 7 + (signal - 7 * whole));
+	return echo.substr(0, echo.size() - CHARACTER_BITS + (signal - CHARACTER_BITS * whole));
 }
 
 // The client's tries are seen through its echo and its status: it never

@@ -5,6 +5,8 @@
 
 #include "programs.h"
 
+#include "channel.h"
+
 #include <chrono>
 #include <string>
 
@@ -24,11 +26,14 @@ bool has_output(std::string_view out)
 // A server in the client's own pid namespace names the client, so nothing
 // of a sender before it can be taken for the client's: the client's first
 // character is printed within milliseconds of its start. A client that
-// waited as one that may be sender 0 does would take 1.5 s.
+// waited as one that may be sender 0 does would print nothing for longer
+// than the bound.
 TEST_F(TurnTiming, ClientOfAServerInItsOwnPidNamespaceSendsAtOnce)
 {
+	constexpr seconds kBound{1};
+	static_assert(kBound < std::chrono::nanoseconds(OUTSIDER_WAIT_NS));
 	std::unique_ptr<Started> client = start_client("Hi");
-	EXPECT_TRUE(server->wait_until(has_output, seconds(1)))
+	EXPECT_TRUE(server->wait_until(has_output, kBound))
 		<< "nothing printed a second after the client's start";
 	EXPECT_EQ(client->finish().status, 0);
 	EXPECT_TRUE(server->wait_for(server_lines("", "Hi")));

@@ -4,15 +4,12 @@
 
 #include "programs.h"
 
-#include "client/process_state.h"
+#include "channel.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include <algorithm>
 #include <chrono>
@@ -26,26 +23,8 @@ namespace {
 // limit only leaves room for a loaded machine.
 constexpr seconds kPromptly{5};
 
-// A number of the record of process `pid`, or -1.
-long status_field(pid_t pid, std::string_view field)
-{
-	std::ifstream status(proc_entry(pid, "status"));
-	std::string line;
-	while (std::getline(status, line))
-		if (line.starts_with(field))
-			return std::stol(line.substr(field.size()));
-	return -1;
-}
-
-class ServerInOwnPidNamespace : public ServerTest {
+class ServerInOwnPidNamespace : public ContainedServerTest {
 protected:
-	void SetUp() override
-	{
-		if (std::string why = own_pid_namespace_refused(); !why.empty())
-			GTEST_SKIP() << why;
-		ASSERT_TRUE(server->start(kOwnPidNamespace));
-	}
-
 	// Whether `texts`, sent one after another by clients outside the
 	// namespace, each end well and arrive whole after what came before.
 	::testing::AssertionResult outside_clients_send(const std::vector<std::string> &texts)
@@ -58,23 +37,14 @@ protected:
 				       << "status " << run.status << " for " << text << ": " << run.err;
 			all += text;
 		}
-		if (server->wait_for(server_lines("", all)))
-			return ::testing::AssertionSuccess();
-		return same_bytes(server->output(), server_lines("", all));
+		return server_wrote(server_lines("", all));
 	}
 
 	// The processes whose parent is the server, zombies included.
 	std::vector<pid_t> server_children() const
 	{
-		std::vector<pid_t> children;
-		std::error_code none;
-		for (const auto &entry : std::filesystem::directory_iterator("/proc", none)) {
-			const std::string name = entry.path().filename();
-			if (name.find_first_not_of("0123456789") == std::string::npos
-			    && status_field(std::stoi(name), "PPid:") == server->pid())
-				children.push_back(std::stoi(name));
-		}
-		return children;
+		return processes_where(
+			[this](pid_t pid) { return status_field(pid, "PPid:") == server->pid(); });
 	}
 
 	// Runs `argv` to its end in the server's namespace.
@@ -135,18 +105,19 @@ TEST_F(ServerInOwnPidNamespace, ClientWaitingBehindOneKilledMidCharacterArrivesW
 	ASSERT_TRUE(eventually([&] { return has_turn_open(client->pid()); }));
 	auto waits_from = std::chrono::steady_clock::now();
 	ASSERT_TRUE(eventually([&] { return client->err_so_far() == waiting_notice(server->pid()); }));
-	// Longer than the 1.5 s an outside client waits before its first signal.
-	std::this_thread::sleep_until(waits_from + std::chrono::seconds(2));
+	// Longer than an outside client waits before its first signal.
+	std::this_thread::sleep_until(waits_from + std::chrono::nanoseconds(OUTSIDER_WAIT_NS)
+	                              + std::chrono::milliseconds(500));
 	// Between two of its signals at most one digit is echoed and not sent:
-	// with two to six echoed, one bit of the character at least is out and
-	// one at least is not.
+	// with two echoed, and at least one not yet, one bit of the character
+	// at least is out and one at least is not.
 	Echoed at;
 	ASSERT_TRUE(eventually([&] {
 		kill(holder->pid(), SIGSTOP);
 		if (!eventually([&] { return stopped_with_pending(holder->pid(), 0); }))
 			return false;
 		at = echoed(holder->out_so_far());
-		if (at.digits >= 2 && at.digits <= 6)
+		if (at.digits >= 2 && at.digits < static_cast<size_t>(CHARACTER_BITS))
 			return true;
 		kill(holder->pid(), SIGCONT);
 		return false;
@@ -155,7 +126,7 @@ TEST_F(ServerInOwnPidNamespace, ClientWaitingBehindOneKilledMidCharacterArrivesW
 	Ended run = client->finish();
 	EXPECT_EQ(run.status, 0) << run.err;
 	const std::string lines = server_lines("", long_text.substr(0, at.begun - 1) + text);
-	EXPECT_TRUE(server->wait_for(lines)) << same_bytes(server->output(), lines).message();
+	EXPECT_TRUE(server_wrote(lines));
 }
 
 // The sweep runs on its own schedule, also while the server's main loop
@@ -181,9 +152,7 @@ TEST_F(ServerInOwnPidNamespace, OutsideSenderKilledMidCharacterIsDroppedWhileThe
 	const std::string text = "arrives whole";
 	EXPECT_EQ(start_client(text)->finish().status, 0);
 	server->release_output();
-	const std::string lines = server_lines("", before + text);
-	(void)server->wait_for(lines);
-	EXPECT_TRUE(same_bytes(server->output(), lines));
+	EXPECT_TRUE(server_wrote(server_lines("", before + text)));
 }
 
 // The first process of a pid namespace is the parent of every orphan there,
@@ -229,10 +198,7 @@ struct Ending {
 	bool from_inside; // sent by a process in the server's namespace
 };
 
-void PrintTo(const Ending &e, std::ostream *os)
-{
-	*os << e.name;
-}
+PRINT_BY_NAME(Ending);
 
 class FirstProcessEnds : public ServerInOwnPidNamespace,
                          public ::testing::WithParamInterface<Ending> {};
@@ -266,10 +232,7 @@ struct Inside {
 	Launch how;
 };
 
-void PrintTo(const Inside &c, std::ostream *os)
-{
-	*os << c.name;
-}
+PRINT_BY_NAME(Inside);
 
 class ClientInside : public ServerInOwnPidNamespace,
                      public ::testing::WithParamInterface<Inside> {};

@@ -59,8 +59,8 @@ TEST_F(ClientArgs, MissingProcessIsRefusedBeforeAnyEcho)
 	Ended run = client({std::to_string(pid), "Hi"});
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.out, "");
-	EXPECT_EQ(run.err, "client: cannot signal process " + std::to_string(pid)
-	                       + ": No such process\n");
+	EXPECT_EQ(run.err, client_says("cannot signal process " + std::to_string(pid)
+	                               + ": No such process"));
 }
 
 // Its messages begin with the name it was started as, as installed
@@ -85,10 +85,7 @@ struct Target {
 	void (*usr2)(int);
 };
 
-void PrintTo(const Target &t, std::ostream *os)
-{
-	*os << t.name;
-}
+PRINT_BY_NAME(Target);
 
 // Any signal that reached the target would end it.
 void end_on_signal(int)
@@ -121,8 +118,8 @@ TEST_P(NoServer, IsRefusedUnsignalledAndLeftRunning)
 	Ended run = client({std::to_string(target.pid()), "Hi"});
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.out, "");
-	EXPECT_EQ(run.err, "client: process " + std::to_string(target.pid())
-	                       + " is not a server: it does not catch SIGUSR1 and SIGUSR2\n");
+	EXPECT_EQ(run.err, client_says("process " + std::to_string(target.pid())
+	                               + " is not a server: it does not catch SIGUSR1 and SIGUSR2"));
 	EXPECT_EQ(waitpid(target.pid(), nullptr, WNOHANG), 0) << "the target ended";
 }
 

@@ -3,6 +3,8 @@
 
 #include "programs.h"
 
+#include "channel.h"
+
 #include <chrono>
 #include <thread>
 
@@ -13,6 +15,15 @@ namespace {
 using StalledSenders = ServerTest;
 
 const std::vector<int> kThreeBits = {1, 0, 1};
+
+// The bits of 'L' with which a sender stalls, and those it sends after.
+const std::vector<int> kL = bits_of('L');
+const std::vector<int> kFirstOfL(kL.begin(), kL.begin() + 3);
+const std::vector<int> kRestOfL(kL.begin() + 3, kL.end());
+
+// A sweep runs every interval: one has come once an interval and a half
+// has passed.
+constexpr std::chrono::nanoseconds kSweepDue{SWEEP_INTERVAL_NS * 3 / 2};
 
 // Every slot of the server's table is held by a sender partway through a
 // character; a new one must still be heard.
@@ -38,15 +49,15 @@ TEST_F(StalledSenders, FullTableOfStalledSendersDoesNotMakeTheServerDeaf)
 // 'L' would be lost too.
 TEST_F(StalledSenders, SlotOfASenderKilledMidCharacterGoesToTheNext)
 {
-	const std::vector<int> first = {1, 0, 0}, rest = {1, 1, 0, 0};
 	std::vector<std::unique_ptr<StalledSender>> stalled;
 	for (int i = 0; i < 64; i++) {
-		stalled.push_back(std::make_unique<StalledSender>(server->pid(), first, rest));
+		stalled.push_back(
+			std::make_unique<StalledSender>(server->pid(), kFirstOfL, kRestOfL));
 		ASSERT_TRUE(stalled.back()->stalled());
 	}
 	stalled.pop_back();
-	// A sweep runs every 100 ms: one has come after the kill.
-	std::this_thread::sleep_for(std::chrono::milliseconds(150));
+	// A sweep has come after the kill.
+	std::this_thread::sleep_for(kSweepDue);
 	EXPECT_EQ(start_client("ok")->finish().status, 0);
 	for (auto &sender : stalled)
 		ASSERT_TRUE(sender->finish());
@@ -65,8 +76,7 @@ protected:
 	void SetUp() override
 	{
 		StalledSenders::SetUp();
-		early = std::make_unique<StalledSender>(
-			server->pid(), std::vector<int>{1, 0, 0}, std::vector<int>{1, 1, 0, 0});
+		early = std::make_unique<StalledSender>(server->pid(), kFirstOfL, kRestOfL);
 		ASSERT_TRUE(early->stalled());
 	}
 	void depart()
@@ -82,8 +92,6 @@ protected:
 		ASSERT_TRUE(early->finish());
 	}
 
-	// A sweep runs every 100 ms: one is due once this has passed.
-	static constexpr std::chrono::milliseconds kSweepDue{150};
 	std::unique_ptr<StalledSender> early;
 };
 

@@ -5,7 +5,7 @@
 
 #include "programs.h"
 
-#include "client/process_state.h"
+#include "channel.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,16 +25,10 @@ using std::chrono::steady_clock;
 // Longer than a server takes to drop what sender 0 left half done: its
 // quiet second and two sweeps, with room for a loaded machine.
 constexpr milliseconds kPastTheDrop{2500};
+static_assert(kPastTheDrop > std::chrono::nanoseconds(LATEST_DROP_NS));
 
-class OutsideClient : public ServerTest {
+class OutsideClient : public ContainedServerTest {
 protected:
-	void SetUp() override
-	{
-		if (std::string why = own_pid_namespace_refused(); !why.empty())
-			GTEST_SKIP() << why;
-		ASSERT_TRUE(server->start(kOwnPidNamespace));
-	}
-
 	// Whether the client sent `text` whole, its echo and the server's lines
 	// exactly what they would have been without a stall.
 	::testing::AssertionResult arrived_whole(Started &client, const std::string &text,
@@ -46,9 +40,7 @@ protected:
 			       << "status " << run.status << ", said " << run.err;
 		if (auto echo = same_bytes(echo_prefix + run.out, client_echo(text)); !echo)
 			return echo;
-		if (server->wait_for(server_lines("", text)))
-			return ::testing::AssertionSuccess();
-		return same_bytes(server->output(), server_lines("", text));
+		return server_wrote(server_lines("", text));
 	}
 };
 
@@ -58,10 +50,7 @@ struct Stall {
 	int after; // the signals sent before it
 };
 
-void PrintTo(const Stall &s, std::ostream *os)
-{
-	*os << s.name;
-}
+PRINT_BY_NAME(Stall);
 
 class OutsideClientStopped : public OutsideClient,
                              public ::testing::WithParamInterface<Stall> {};
@@ -142,29 +131,14 @@ TEST_F(OutsideClient, EndsWithinASecondOfItsServerDuringItsFirstWait)
 pid_t host_pid_of(pid_t inner, pid_t beside)
 {
 	std::error_code none;
-	const auto own = std::filesystem::read_symlink(proc_entry(beside, "ns/pid"), none);
-	for (const auto &entry : std::filesystem::directory_iterator("/proc", none)) {
-		const std::string name = entry.path().filename();
-		if (name.find_first_not_of("0123456789") != std::string::npos)
-			continue;
-		pid_t pid = std::stoi(name);
-		if (pid != inner && own_namespace_pid(pid) == inner
-		    && std::filesystem::read_symlink(proc_entry(pid, "ns/pid"), none) == own)
-			return pid;
-	}
-	return 0;
-}
-
-// What /proc shows of `pid`: 0 where it cannot be read.
-t_process_state state_of(pid_t pid)
-{
-	t_process_state state = {};
-	int fd = open(proc_entry(pid, "status").c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd != -1 && read_process_state(fd, &state).kind != CLIENT_OK)
-		state = {};
-	if (fd != -1)
-		close(fd);
-	return state;
+	auto pid_namespace = [&none](pid_t pid) {
+		return std::filesystem::read_symlink(proc_entry(pid, "ns/pid"), none);
+	};
+	const auto own = pid_namespace(beside);
+	const std::vector<pid_t> found = processes_where([&](pid_t pid) {
+		return pid != inner && own_namespace_pid(pid) == inner && pid_namespace(pid) == own;
+	});
+	return found.empty() ? 0 : found.front();
 }
 
 // A client stopped between a SIGUSR1 and the SIGUSR2 it sends after it

@@ -2,6 +2,8 @@
 
 #include "programs.h"
 
+#include "channel.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -10,7 +12,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 using namespace programs;
 
@@ -24,13 +25,6 @@ protected:
 		return Started({CLIENT_PATH, pid_arg, text}).finish();
 	}
 	Ended send(const std::string &text) { return start_client(text)->finish(); }
-	// Compared once the server has written as much as expected.
-	::testing::AssertionResult server_wrote(const std::string &bytes)
-	{
-		if (server->wait_for(bytes))
-			return ::testing::AssertionSuccess();
-		return same_bytes(server->output(), bytes);
-	}
 	// Sends `text`, which should arrive after `before`, echoed, with
 	// success.
 	::testing::AssertionResult arrives_intact(const std::string &before,
@@ -57,10 +51,7 @@ struct OneText {
 	std::string kept;  // the server's text afterwards
 };
 
-void PrintTo(const OneText &c, std::ostream *os)
-{
-	*os << c.name;
-}
+PRINT_BY_NAME(OneText);
 
 class EachText : public Programs,
                  public ::testing::WithParamInterface<OneText> {};
@@ -112,7 +103,7 @@ TEST_F(Programs, SecondTextIsAppendedToTheFirst)
 TEST_F(Programs, SevenZeroBitsPrintANulAndLeaveTheText)
 {
 	EXPECT_TRUE(arrives_intact("", "a"));
-	ASSERT_TRUE(send_bits(server->pid(), {0, 0, 0, 0, 0, 0, 0}));
+	ASSERT_TRUE(send_bits(server->pid(), bits_of('\0')));
 	expected += std::string("0 \0 a\n", 6);
 	EXPECT_TRUE(server_wrote(expected));
 	EXPECT_TRUE(arrives_intact("a", "b"));
@@ -131,6 +122,15 @@ TEST_F(Programs, ProcessIdIsReadAsZalAtoiReadsIt)
 		before += "x";
 	}
 	EXPECT_TRUE(server_wrote(expected));
+}
+
+// What the client says when it sends to process `pid` without a turn, as
+// it cannot use the server's descriptors for the reason `why`.
+std::string without_a_turn(const std::string &pid, const std::string &why)
+{
+	return client_says("sending without a turn to process " + pid
+	                   + ", so the text may mix with another client's: cannot use /proc/"
+	                   + pid + "/fd: " + why);
 }
 
 // Writes `text` to the file at `path`; safe in a forked child.
@@ -176,11 +176,9 @@ TEST_F(Programs, WithoutProcTheClientWarnsAndSendsWithPlainPauses)
 	if (run.status == 126)
 		GTEST_SKIP() << "no mount namespace can be made here";
 	EXPECT_EQ(run.status, 0);
-	EXPECT_EQ(run.err, "client: sending with plain pauses: cannot read the state of process "
-	                       + pid + ": No such file or directory\n"
-	                       "client: sending without a turn to process " + pid
-	                       + ", so the text may mix with another client's: cannot use /proc/"
-	                       + pid + "/fd: No such file or directory\n");
+	EXPECT_EQ(run.err, client_says("sending with plain pauses: cannot read the state of process "
+	                               + pid + ": No such file or directory")
+	                       + without_a_turn(pid, "No such file or directory"));
 	EXPECT_EQ(run.out, client_echo("Hi"));
 	EXPECT_EQ(numbers_in(sent), signals_for("Hi"));
 }
@@ -202,9 +200,7 @@ TEST_F(Programs, InAUserNamespaceOfItsOwnTheClientSaysItHasNoTurn)
 	if (run.status == 126)
 		GTEST_SKIP() << "no user namespace can be made here";
 	EXPECT_EQ(run.status, 0);
-	EXPECT_EQ(run.err, client_says("sending without a turn to process " + pid
-	                               + ", so the text may mix with another client's: cannot use /proc/"
-	                               + pid + "/fd: Permission denied"));
+	EXPECT_EQ(run.err, without_a_turn(pid, "Permission denied"));
 	EXPECT_EQ(run.out, client_echo("Hi"));
 	EXPECT_TRUE(server_ends_with_lines_for("Hi"));
 }
@@ -265,9 +261,9 @@ TEST_F(Programs, NoPauseAfterASignalIsShorterThan300Microseconds)
 	int64_t entry, back;
 	while (in >> kind >> entry >> back)
 		events.emplace_back(entry, back);
-	ASSERT_EQ(events.size(), 7 * text.size() + 1) << "signals and the exit";
+	ASSERT_EQ(events.size(), CHARACTER_BITS * text.size() + 1) << "signals and the exit";
 	for (size_t i = 1; i < events.size(); i++)
-		ASSERT_GE(events[i].first - events[i - 1].second, 300'000)
+		ASSERT_GE(events[i].first - events[i - 1].second, PAUSE_NS)
 			<< "ns after signal " << i;
 }
 
@@ -311,10 +307,7 @@ struct Ending {
 	bool reaped; // else a zombie that its parent has not yet waited for
 };
 
-void PrintTo(const Ending &e, std::ostream *os)
-{
-	*os << e.name;
-}
+PRINT_BY_NAME(Ending);
 
 class ServerEnds : public Programs,
                    public ::testing::WithParamInterface<Ending> {};
@@ -330,7 +323,7 @@ TEST_P(ServerEnds, WhileAClientSendsAndTheClientStopsWithStatusOne)
 	server->kill_now(GetParam().reaped);
 	Ended run = client->finish();
 	EXPECT_EQ(run.status, 1);
-	EXPECT_EQ(run.err, "client: process " + pid + " has ended\n");
+	EXPECT_EQ(run.err, client_says("process " + pid + " has ended"));
 }
 
 // Whoever holds the turn, and in whatever state, a client waiting for it
@@ -345,15 +338,12 @@ TEST_P(ServerEnds, WhileAClientWaitsForATurnHeldByAStoppedClient)
 	ASSERT_EQ(kill(holder->pid(), SIGSTOP), 0);
 	std::unique_ptr<Started> waiting = start_client("Hi");
 	const std::string pid = std::to_string(server->pid());
-	const std::string notice = "client: waiting for another client sending to process "
-	                           + pid + "\n";
-	auto deadline = std::chrono::steady_clock::now() + kLimit;
-	while (waiting->err_so_far().empty() && std::chrono::steady_clock::now() < deadline)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	const std::string notice = waiting_notice(server->pid());
+	(void)eventually([&] { return !waiting->err_so_far().empty(); });
 	server->kill_now(GetParam().reaped);
 	Ended run = waiting->finish(seconds{5});
 	EXPECT_EQ(run.status, 1);
-	EXPECT_EQ(run.err, notice + "client: process " + pid + " has ended\n");
+	EXPECT_EQ(run.err, notice + client_says("process " + pid + " has ended"));
 	EXPECT_EQ(run.out, "");
 }
 

@@ -46,10 +46,7 @@ struct Hold {
 	bool notice;                    // whether it says that it waits
 };
 
-void PrintTo(const Hold &h, std::ostream *os)
-{
-	*os << h.name;
-}
+PRINT_BY_NAME(Hold);
 
 class HeldTurnFor : public SharedTurn, public ::testing::WithParamInterface<Hold> {};
 

@@ -8,10 +8,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 
+#include "channel.h"
 #include "forked_child.h"
 #include "server/user_signals.h"
+#include "waits.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ protected:
 			sigaction(kTableSignals[i], &saved[i], nullptr);
 		sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
 	}
-	static void take_all(int64_t interval_ns = 100'000'000)
+	static void take_all(int64_t interval_ns = SWEEP_INTERVAL_NS)
 	{
 		take_user_signals(one, zero);
 		take_timer(tick, interval_ns);
@@ -95,9 +96,7 @@ TEST_F(TableSignals, TimerTicksComeWithTheKernelsCode)
 {
 	ticks = 0;
 	take_all(1'000'000);
-	auto deadline = std::chrono::steady_clock::now() + 60s;
-	while (ticks < 3 && std::chrono::steady_clock::now() < deadline)
-		std::this_thread::sleep_for(1ms);
+	(void)support::eventually([] { return ticks >= 3; }, 60s);
 	ASSERT_GE(ticks, 3);
 	EXPECT_EQ(last_code, SI_KERNEL);
 	setitimer(ITIMER_REAL, &saved_timer, nullptr);
