@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Channel benchmark of server and client: how close the client comes to the
-protocol's floor of seven 300 us pauses a character, whether every character
-arrives, how far the server falls behind and how much memory it takes.
+protocol's floor of one pause a signal (the character and the pause of the
+build's channel.h), whether every character arrives, how far the server
+falls behind and how much memory it takes.
 
 Run through bench/run.sh, which builds the programs first. Prints a table and
 writes it as CSV; with --plot, draws it too (plot.py). Every process it
@@ -25,8 +26,8 @@ import threading
 import time
 
 import plot
+from facts import DEFAULT_BUILD, Facts
 
-FLOOR_S = 7 * 300e-6  # seven pauses of 300 us a character
 LINE_TIMEOUT_S = 10.0  # for the server's first line
 QUIET_S = 5.0  # no output for this long after the clients ended: give up
 # The burst scenario: BURST_AFTER_S into the client's run, its processor is
@@ -207,8 +208,8 @@ def judge(lines, texts):
 	return best, False
 
 
-def client_limit_s(chars):
-	return max(60.0, 20 * chars * FLOOR_S)
+def client_limit_s(binaries, chars):
+	return max(60.0, 20 * chars * binaries["facts"].floor_ms / 1000)
 
 
 def wait_client(proc):
@@ -270,7 +271,7 @@ def run_clients(binaries, pid, texts, env=None, cpus=None, bursts=False):
 	burst = Bursts(binaries["pulse"], procs[0], begin) if bursts else None
 	# A blocking wait sees the end at once (a wait with a timeout polls);
 	# the watchdog bounds it instead.
-	watchdog = threading.Timer(client_limit_s(sum(map(len, texts))), lambda: [p.kill() for p in procs])
+	watchdog = threading.Timer(client_limit_s(binaries, sum(map(len, texts))), lambda: [p.kill() for p in procs])
 	watchdog.start()
 	cpu = walls = 0.0
 	try:
@@ -327,7 +328,7 @@ def channel_run(binaries, texts, env=None, cpus=None, stops=None, bursts=False):
 		finally:
 			if stopper:
 				stopper.stop()
-		lag = server.wait_target(end, client_limit_s(chars))
+		lag = server.wait_target(end, client_limit_s(binaries, chars))
 		memory = server.peak_memory_kib()
 		intact, exact = judge(server.output(), texts)
 		if not exact:
@@ -342,9 +343,10 @@ def channel_run(binaries, texts, env=None, cpus=None, stops=None, bursts=False):
 
 
 def bare_loop_share(binaries, sleeps):
-	"""The CPU share of a loop that only sleeps 300 us, `sleeps` times."""
+	"""The CPU share of a loop that only sleeps the client's pause, `sleeps`
+	times."""
 	begin = time.perf_counter()
-	loop = spawn([binaries["pulse"], "0", "300", str(sleeps)])
+	loop = spawn([binaries["pulse"], "0", str(round(binaries["facts"].pause_us)), str(sleeps)])
 	cpu = wait_client(loop)
 	if loop.returncode != 0:
 		raise RuntimeError(f"the bare loop ended with status {loop.returncode}")
@@ -355,7 +357,7 @@ def idle_run(binaries, text):
 	"""One run of the client, then the bare loop of as many sleeps as the
 	client has pauses: what waking alone costs, beside what the client does."""
 	result = channel_run(binaries, [text])
-	result["bare"] = bare_loop_share(binaries, 7 * len(text))
+	result["bare"] = bare_loop_share(binaries, binaries["facts"].bits * len(text))
 	return result
 
 
@@ -381,7 +383,7 @@ def timed_pause_run(binaries, text, shim):
 		if not os.path.exists(path):
 			return None, result
 		pauses, kills = kill_clock_us(path)
-	if len(kills) != 7 * len(text):
+	if len(kills) != binaries["facts"].bits * len(text):
 		print(f"kill clock: saw {len(kills)} kills for {len(text)} characters", file=sys.stderr)
 		return None, result
 	return (pauses, kills), result
@@ -393,20 +395,20 @@ def median_pct(results, key):
 	return round(100 * statistics.median(shares), 1) if shares else None
 
 
-def row(scenario, chars, results, clock=None):
+def row(facts, scenario, chars, results, clock=None):
 	walls = [r["wall"] for r in results]
 	lags = [r["lag"] for r in results if r["lag"] is not None]
 	ms_per_char = statistics.median(walls) / chars * 1000
 	# The floor with each kill counted: the pause runs from a kill's return.
-	kill_floor_ms = 7 * (0.3 + statistics.mean(clock[1]) / 1000) if clock else None
+	kill_floor_ms = facts.bits * (facts.pause_us + statistics.mean(clock[1])) / 1000 if clock else None
 	return {
 		"scenario": scenario,
 		"client": results[0]["client"],
 		"chars": chars,
 		"runs": len(results),
 		"ms_per_char": round(ms_per_char, 4),
-		"ratio": round(ms_per_char / (FLOOR_S * 1000), 4),
-		"ratio_max": round(max(walls) / chars / FLOOR_S, 4),
+		"ratio": round(ms_per_char / facts.floor_ms, 4),
+		"ratio_max": round(max(walls) / chars * 1000 / facts.floor_ms, 4),
 		"kill_ratio": round(ms_per_char / kill_floor_ms, 4) if clock else None,
 		"cpu_pct": round(100 * statistics.median(r["cpu"] for r in results), 1),
 		"bare_cpu_pct": median_pct(results, "bare"),
@@ -429,7 +431,7 @@ def single_rows(binaries, sizes, repeat, shim):
 		text = make_text(chars, chars)
 		results = [idle_run(binaries, text) for _ in range(repeat)]
 		clock, checked = timed_pause_run(binaries, text, shim) if shim else (None, None)
-		r = row("one client", chars, results, clock)
+		r = row(binaries["facts"], "one client", chars, results, clock)
 		if checked is not None:
 			# The preloaded run counts for the checks, not for the time.
 			r["intact"] = min(r["intact"], checked["intact"])
@@ -446,7 +448,7 @@ def concurrent_rows(binaries, counts, chars):
 	for count in counts:
 		progress.start(f"{count} clients at once", count * chars)
 		texts = [make_text(chars, 1000 * count + i) for i in range(count)]
-		r = row(f"{count} clients at once", count * chars, [channel_run(binaries, texts)])
+		r = row(binaries["facts"], f"{count} clients at once", count * chars, [channel_run(binaries, texts)])
 		rows.append(r)
 		print_row(r)
 	return rows
@@ -464,7 +466,7 @@ def loaded_row(scenario, binaries, chars, loaders=0, cpus=None, stops=None):
 	load = busy_processes(loaders, cpus)
 	try:
 		text = make_text(chars, 7 * chars)
-		r = row(scenario, chars, [channel_run(binaries, [text], cpus=cpus, stops=stops)])
+		r = row(binaries["facts"], scenario, chars, [channel_run(binaries, [text], cpus=cpus, stops=stops)])
 	finally:
 		for proc in load:
 			stop(proc)
@@ -501,7 +503,7 @@ def burst_rows(binaries, chars, repeat):
 	progress.start(scenario, chars)
 	text = make_text(chars, 11 * chars)
 	results = [channel_run(binaries, [text], bursts=True) for _ in range(repeat)]
-	r = row(scenario, chars, results)
+	r = row(binaries["facts"], scenario, chars, results)
 	print_row(r)
 	return [r]
 
@@ -512,7 +514,7 @@ COLUMNS = [
 	("chars", "chars", 6),
 	("runs", "runs", 4),
 	("ms_per_char", "ms/char", 8),
-	("ratio", "/2.1ms", 7),
+	("ratio", "/{floor_ms:g}ms", 7),  # the floor filled in by print_header
 	("ratio_max", "max", 7),
 	("kill_ratio", "/kill floor", 11),
 	("cpu_pct", "cpu %", 5),
@@ -543,8 +545,8 @@ def print_line(texts):
 		for (key, _, w), text in zip(COLUMNS, texts)), flush=True)
 
 
-def print_header():
-	print_line(title for _, title, _ in COLUMNS)
+def print_header(facts):
+	print_line(title.format(floor_ms=facts.floor_ms) for _, title, _ in COLUMNS)
 
 
 def print_row(r):
@@ -627,7 +629,7 @@ def write_csv(path, rows, metadata):
 def parse_args():
 	here = os.path.dirname(os.path.abspath(__file__))
 	p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-	p.add_argument("--build", default=os.path.join(here, "..", "build"), help="directory holding server and client")
+	p.add_argument("--build", default=DEFAULT_BUILD, help="directory holding server and client")
 	p.add_argument("--csv", default=os.path.join(here, "results.csv"), help="where to write the table")
 	p.add_argument("--repeat", type=int, default=3, help="timed runs of each single-client text (median shown)")
 	p.add_argument("--sizes", default="100,400,1000,5000", help="single-client text lengths")
@@ -648,10 +650,11 @@ def parse_args():
 
 def measured(args):
 	"""The programs measured: this build's, then with --against the same
-	server and the other build's client. The pulse program is this build's
-	(run.sh builds it)."""
+	server and the other build's client. The pulse program and the facts
+	are this build's (run.sh builds them)."""
 	ours = {name: os.path.join(args.build, name) for name in ("server", "client")}
-	ours.update(pulse=os.path.join(args.build, "bench", "pulse"), label=source_commit(args.build))
+	ours.update(pulse=os.path.join(args.build, "bench", "pulse"), facts=Facts(args.build),
+		label=source_commit(args.build))
 	if not args.against:
 		return [ours]
 	return [ours, dict(ours, client=os.path.join(args.against, "client"), label=source_commit(args.against))]
@@ -689,8 +692,9 @@ def main():
 	if args.cpus:
 		os.sched_setaffinity(0, {int(c) for c in args.cpus.split(",")})
 	cpus = len(os.sched_getaffinity(0))
-	print(f"{cpus} CPUs, floor {FLOOR_S * 1000:.1f} ms a character, client echo to /dev/null, server output on a pipe")
-	print_header()
+	facts = builds[0]["facts"]
+	print(f"{cpus} CPUs, floor {facts.floor_ms:.1f} ms a character, client echo to /dev/null, server output on a pipe")
+	print_header(facts)
 	sizes, counts = [int(s) for s in args.sizes.split(",")], (2, 4)
 	progress.total = len(builds) * scenario_count(sizes, counts, args.long_chars, args.burst_chars)
 	rows = []
@@ -706,7 +710,7 @@ def main():
 			print(f"written to {args.csv}")
 	print_summary(rows)
 	if args.plot:
-		plot.draw([args.csv] + ([args.beside] if args.beside else []), args.plot)
+		plot.draw([args.csv] + ([args.beside] if args.beside else []), args.plot, facts)
 		print(f"drawn in {args.plot}")
 	return 0 if all(r["exact"] for r in rows) else 1
 
