@@ -24,6 +24,7 @@ import sys
 import tempfile
 import threading
 import time
+from functools import partial
 
 import plot
 from facts import DEFAULT_BUILD, Facts
@@ -424,34 +425,26 @@ def row(facts, scenario, chars, results, clock=None):
 	}
 
 
-def single_rows(binaries, sizes, repeat, shim):
-	rows = []
-	for chars in sizes:
-		progress.start("one client", chars)
-		text = make_text(chars, chars)
-		results = [idle_run(binaries, text) for _ in range(repeat)]
-		clock, checked = timed_pause_run(binaries, text, shim) if shim else (None, None)
-		r = row(binaries["facts"], "one client", chars, results, clock)
-		if checked is not None:
-			# The preloaded run counts for the checks, not for the time.
-			r["intact"] = min(r["intact"], checked["intact"])
-			r["exact"] = r["exact"] and checked["exact"]
-		if clock:
-			r["pauses"] = clock[0]
-		rows.append(r)
-		print_row(r)
-	return rows
+def one_client_row(binaries, scenario, chars, repeat, shim):
+	"""`repeat` runs of one client on the idle machine, each beside the bare
+	loop, and one more with the kill clock preloaded if `shim` is given."""
+	text = make_text(chars, chars)
+	results = [idle_run(binaries, text) for _ in range(repeat)]
+	clock, checked = timed_pause_run(binaries, text, shim) if shim else (None, None)
+	r = row(binaries["facts"], scenario, chars, results, clock)
+	if checked is not None:
+		# The preloaded run counts for the checks, not for the time.
+		r["intact"] = min(r["intact"], checked["intact"])
+		r["exact"] = r["exact"] and checked["exact"]
+	if clock:
+		r["pauses"] = clock[0]
+	return r
 
 
-def concurrent_rows(binaries, counts, chars):
-	rows = []
-	for count in counts:
-		progress.start(f"{count} clients at once", count * chars)
-		texts = [make_text(chars, 1000 * count + i) for i in range(count)]
-		r = row(binaries["facts"], f"{count} clients at once", count * chars, [channel_run(binaries, texts)])
-		rows.append(r)
-		print_row(r)
-	return rows
+def clients_at_once_row(binaries, scenario, chars, count):
+	"""`count` clients started at once, with `chars` between them."""
+	texts = [make_text(chars // count, 1000 * count + i) for i in range(count)]
+	return row(binaries["facts"], scenario, chars, [channel_run(binaries, texts)])
 
 
 def busy_processes(count, cpus=None):
@@ -459,53 +452,27 @@ def busy_processes(count, cpus=None):
 	return [spawn([sys.executable, "-c", "while True: pass"], cpus=cpus) for _ in range(count)]
 
 
-def loaded_row(scenario, binaries, chars, loaders=0, cpus=None, stops=None):
+def loaded_row(binaries, scenario, chars, loaders=0, cpus=None, stops=None):
 	"""One client beside `loaders` busy processes, all held to `cpus` if
 	given, the server stopped now and then if `stops` is given."""
-	progress.start(scenario, chars)
 	load = busy_processes(loaders, cpus)
 	try:
 		text = make_text(chars, 7 * chars)
-		r = row(binaries["facts"], scenario, chars, [channel_run(binaries, [text], cpus=cpus, stops=stops)])
+		return row(binaries["facts"], scenario, chars, [channel_run(binaries, [text], cpus=cpus, stops=stops)])
 	finally:
 		for proc in load:
 			stop(proc)
-	print_row(r)
-	return [r]
 
 
 def two_cpus():
 	return set(sorted(os.sched_getaffinity(0))[:2])
 
 
-def scenario_count(sizes, counts, long_chars, burst_chars):
-	"""How many scenarios the functions here make for one client: one a text
-	length, one a count of concurrent clients, the four of loaded_rows and
-	its long text, and the bursts; a new scenario must be counted here too
-	(a test of a short run checks the progress lines against the rows)."""
-	return len(sizes) + len(counts) + 4 + bool(long_chars) + bool(burst_chars)
-
-
-def loaded_rows(binaries, chars, long_chars):
-	rows = loaded_row("one client, 2 CPU loaders", binaries, chars, loaders=2)
-	rows += loaded_row("server stopped 20 ms in 100", binaries, chars, stops=(0.02, 0.1))
-	for loaders in (2, 4):
-		rows += loaded_row(f"2 CPUs, {loaders} busy processes", binaries, chars,
-			loaders=loaders, cpus=two_cpus())
-	if long_chars:
-		rows += loaded_row("one client", binaries, long_chars)
-	return rows
-
-
-def burst_rows(binaries, chars, repeat):
+def burst_row(binaries, scenario, chars, repeat):
 	"""One client whose processor is taken by bursts of real-time work."""
-	scenario = f"{BURSTS} bursts of {BURST_US // 1000} ms on its CPU"
-	progress.start(scenario, chars)
 	text = make_text(chars, 11 * chars)
 	results = [channel_run(binaries, [text], bursts=True) for _ in range(repeat)]
-	r = row(binaries["facts"], scenario, chars, results)
-	print_row(r)
-	return [r]
+	return row(binaries["facts"], scenario, chars, results)
 
 
 COLUMNS = [
@@ -661,14 +628,26 @@ def measured(args):
 
 
 def scenarios(args):
-	"""The scenarios in order, each a function of the programs measured."""
-	every = [lambda b, chars=int(chars): single_rows(b, [chars], args.repeat, args.shim)
+	"""The scenarios in order, each its name, its characters and what makes
+	its row, called with the programs, the name and the characters. They
+	come in groups, each group measured for one build after the other, so
+	that the clients of two builds meet the same load; each text length of
+	one client is a group of its own."""
+	groups = [[("one client", int(chars), partial(one_client_row, repeat=args.repeat, shim=args.shim))]
 		for chars in args.sizes.split(",")]
-	every.append(lambda b: concurrent_rows(b, (2, 4), args.concurrent_chars))
-	every.append(lambda b: loaded_rows(b, args.loaded_chars, args.long_chars))
+	groups.append([(f"{count} clients at once", count * args.concurrent_chars,
+		partial(clients_at_once_row, count=count)) for count in (2, 4)])
+	loaded = args.loaded_chars
+	groups.append([("one client, 2 CPU loaders", loaded, partial(loaded_row, loaders=2)),
+		("server stopped 20 ms in 100", loaded, partial(loaded_row, stops=(0.02, 0.1)))]
+		+ [(f"2 CPUs, {loaders} busy processes", loaded, partial(loaded_row, loaders=loaders, cpus=two_cpus()))
+			for loaders in (2, 4)])
+	if args.long_chars:
+		groups[-1].append(("one client", args.long_chars, loaded_row))
 	if args.burst_chars:
-		every.append(lambda b: burst_rows(b, args.burst_chars, args.repeat))
-	return every
+		groups.append([(f"{BURSTS} bursts of {BURST_US // 1000} ms on its CPU", args.burst_chars,
+			partial(burst_row, repeat=args.repeat))])
+	return groups
 
 
 def print_summary(rows):
@@ -695,14 +674,17 @@ def main():
 	facts = builds[0]["facts"]
 	print(f"{cpus} CPUs, floor {facts.floor_ms:.1f} ms a character, client echo to /dev/null, server output on a pipe")
 	print_header(facts)
-	sizes, counts = [int(s) for s in args.sizes.split(",")], (2, 4)
-	progress.total = len(builds) * scenario_count(sizes, counts, args.long_chars, args.burst_chars)
+	groups = scenarios(args)
+	progress.total = len(builds) * sum(map(len, groups))
 	rows = []
 	try:
-		for scenario in scenarios(args):
+		for group in groups:
 			for binaries in builds:
 				progress.client = binaries["label"] if len(builds) > 1 else None
-				rows += scenario(binaries)
+				for scenario, chars, make_row in group:
+					progress.start(scenario, chars)
+					rows.append(make_row(binaries, scenario, chars))
+					print_row(rows[-1])
 	finally:
 		stop_all()
 		if rows:
