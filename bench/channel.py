@@ -93,15 +93,11 @@ def make_text(length, seed):
 	return bytes(rng.randrange(32, 127) for _ in range(length))
 
 
-def expected_lines(texts):
-	"""The server's lines, after its first, for these texts in this order."""
-	out = bytearray()
-	received = bytearray()
-	for text in texts:
-		for c in text:
-			received.append(c)
-			out += format(c, "b").encode() + b" " + bytes([c]) + b" " + received + b"\n"
-	return bytes(out)
+def expected_lines(server_lines, texts):
+	"""The server's lines, after its first, for these texts in this order:
+	those that `server_lines` prints for them end to end, as the server
+	keeps one text that grows."""
+	return subprocess.run([server_lines], input=b"".join(texts), capture_output=True, check=True).stdout
 
 
 class Server:
@@ -196,13 +192,13 @@ def common_prefix(a, b):
 	return min(n, limit)
 
 
-def judge(lines, texts):
+def judge(lines, texts, server_lines):
 	"""(characters intact, output exact) for texts sent by separate clients,
 	which may arrive in any order but each whole. The characters intact are
 	those whose lines came out as expected, up to the first wrong byte."""
 	best = 0
 	for order in itertools.permutations(texts):
-		expected = expected_lines(order)
+		expected = expected_lines(server_lines, order)
 		if lines == expected:
 			return sum(map(len, texts)), True
 		best = max(best, expected[: common_prefix(lines, expected)].count(b"\n"))
@@ -331,7 +327,7 @@ def channel_run(binaries, texts, env=None, cpus=None, stops=None, bursts=False):
 				stopper.stop()
 		lag = server.wait_target(end, client_limit_s(binaries, chars))
 		memory = server.peak_memory_kib()
-		intact, exact = judge(server.output(), texts)
+		intact, exact = judge(server.output(), texts, binaries["facts"].server_lines)
 		if not exact:
 			lag = None  # stray newlines may have made up the count of lines
 	finally:

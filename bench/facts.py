@@ -1,6 +1,7 @@
 """What the benchmark takes from the build it measures, as that build's
 bench_facts prints it (facts.cpp): the protocol's floor, which the client's
-pace is measured against."""
+pace is measured against, and the program that prints the server's lines
+for a text."""
 
 import os
 import subprocess
@@ -17,3 +18,4 @@ class Facts:
 		self.bits = int(facts["CHARACTER_BITS"])  # the signals of a character
 		self.pause_us = int(facts["PAUSE_NS"]) / 1000  # the pause after each
 		self.floor_ms = self.bits * self.pause_us / 1000  # the floor, a character
+		self.server_lines = facts["server_lines"]
