@@ -392,7 +392,8 @@ def median_pct(results, key):
 	return round(100 * statistics.median(shares), 1) if shares else None
 
 
-def row(facts, scenario, chars, results, clock=None):
+def row(binaries, scenario, chars, results, clock=None):
+	facts = binaries["facts"]
 	walls = [r["wall"] for r in results]
 	lags = [r["lag"] for r in results if r["lag"] is not None]
 	ms_per_char = statistics.median(walls) / chars * 1000
@@ -427,7 +428,7 @@ def one_client_row(binaries, scenario, chars, repeat, shim):
 	text = make_text(chars, chars)
 	results = [idle_run(binaries, text) for _ in range(repeat)]
 	clock, checked = timed_pause_run(binaries, text, shim) if shim else (None, None)
-	r = row(binaries["facts"], scenario, chars, results, clock)
+	r = row(binaries, scenario, chars, results, clock)
 	if checked is not None:
 		# The preloaded run counts for the checks, not for the time.
 		r["intact"] = min(r["intact"], checked["intact"])
@@ -440,7 +441,7 @@ def one_client_row(binaries, scenario, chars, repeat, shim):
 def clients_at_once_row(binaries, scenario, chars, count):
 	"""`count` clients started at once, with `chars` between them."""
 	texts = [make_text(chars // count, 1000 * count + i) for i in range(count)]
-	return row(binaries["facts"], scenario, chars, [channel_run(binaries, texts)])
+	return row(binaries, scenario, chars, [channel_run(binaries, texts)])
 
 
 def busy_processes(count, cpus=None):
@@ -454,7 +455,7 @@ def loaded_row(binaries, scenario, chars, loaders=0, cpus=None, stops=None):
 	load = busy_processes(loaders, cpus)
 	try:
 		text = make_text(chars, 7 * chars)
-		return row(binaries["facts"], scenario, chars, [channel_run(binaries, [text], cpus=cpus, stops=stops)])
+		return row(binaries, scenario, chars, [channel_run(binaries, [text], cpus=cpus, stops=stops)])
 	finally:
 		for proc in load:
 			stop(proc)
@@ -468,7 +469,7 @@ def burst_row(binaries, scenario, chars, repeat):
 	"""One client whose processor is taken by bursts of real-time work."""
 	text = make_text(chars, 11 * chars)
 	results = [channel_run(binaries, [text], bursts=True) for _ in range(repeat)]
-	return row(binaries["facts"], scenario, chars, results)
+	return row(binaries, scenario, chars, results)
 
 
 COLUMNS = [
