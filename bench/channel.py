@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Channel benchmark of server and client: how close the client comes to the
-protocol's floor of seven 300 us pauses a character, whether every character
-arrives, how far the server falls behind and how much memory it takes.
+protocol's floor of one pause a signal (the character and the pause of the
+build's channel.h), whether every character arrives, how far the server
+falls behind and how much memory it takes.
 
 Run through bench/run.sh, which builds the programs first. Prints a table and
 writes it as CSV; with --plot, draws it too (plot.py). Every process it
@@ -23,10 +24,11 @@ import sys
 import tempfile
 import threading
 import time
+from functools import partial
 
 import plot
+from facts import DEFAULT_BUILD, Facts
 
-FLOOR_S = 7 * 300e-6  # seven pauses of 300 us a character
 LINE_TIMEOUT_S = 10.0  # for the server's first line
 QUIET_S = 5.0  # no output for this long after the clients ended: give up
 # The burst scenario: BURST_AFTER_S into the client's run, its processor is
@@ -91,15 +93,11 @@ def make_text(length, seed):
 	return bytes(rng.randrange(32, 127) for _ in range(length))
 
 
-def expected_lines(texts):
-	"""The server's lines, after its first, for these texts in this order."""
-	out = bytearray()
-	received = bytearray()
-	for text in texts:
-		for c in text:
-			received.append(c)
-			out += format(c, "b").encode() + b" " + bytes([c]) + b" " + received + b"\n"
-	return bytes(out)
+def expected_lines(server_lines, texts):
+	"""The server's lines, after its first, for these texts in this order:
+	those that `server_lines` prints for them end to end, as the server
+	keeps one text that grows."""
+	return subprocess.run([server_lines], input=b"".join(texts), capture_output=True, check=True).stdout
 
 
 class Server:
@@ -194,21 +192,21 @@ def common_prefix(a, b):
 	return min(n, limit)
 
 
-def judge(lines, texts):
+def judge(lines, texts, server_lines):
 	"""(characters intact, output exact) for texts sent by separate clients,
 	which may arrive in any order but each whole. The characters intact are
 	those whose lines came out as expected, up to the first wrong byte."""
 	best = 0
 	for order in itertools.permutations(texts):
-		expected = expected_lines(order)
+		expected = expected_lines(server_lines, order)
 		if lines == expected:
 			return sum(map(len, texts)), True
 		best = max(best, expected[: common_prefix(lines, expected)].count(b"\n"))
 	return best, False
 
 
-def client_limit_s(chars):
-	return max(60.0, 20 * chars * FLOOR_S)
+def client_limit_s(binaries, chars):
+	return max(60.0, 20 * chars * binaries["facts"].floor_ms / 1000)
 
 
 def wait_client(proc):
@@ -270,7 +268,7 @@ def run_clients(binaries, pid, texts, env=None, cpus=None, bursts=False):
 	burst = Bursts(binaries["pulse"], procs[0], begin) if bursts else None
 	# A blocking wait sees the end at once (a wait with a timeout polls);
 	# the watchdog bounds it instead.
-	watchdog = threading.Timer(client_limit_s(sum(map(len, texts))), lambda: [p.kill() for p in procs])
+	watchdog = threading.Timer(client_limit_s(binaries, sum(map(len, texts))), lambda: [p.kill() for p in procs])
 	watchdog.start()
 	cpu = walls = 0.0
 	try:
@@ -327,9 +325,9 @@ def channel_run(binaries, texts, env=None, cpus=None, stops=None, bursts=False):
 		finally:
 			if stopper:
 				stopper.stop()
-		lag = server.wait_target(end, client_limit_s(chars))
+		lag = server.wait_target(end, client_limit_s(binaries, chars))
 		memory = server.peak_memory_kib()
-		intact, exact = judge(server.output(), texts)
+		intact, exact = judge(server.output(), texts, binaries["facts"].server_lines)
 		if not exact:
 			lag = None  # stray newlines may have made up the count of lines
 	finally:
@@ -342,9 +340,10 @@ def channel_run(binaries, texts, env=None, cpus=None, stops=None, bursts=False):
 
 
 def bare_loop_share(binaries, sleeps):
-	"""The CPU share of a loop that only sleeps 300 us, `sleeps` times."""
+	"""The CPU share of a loop that only sleeps the client's pause, `sleeps`
+	times."""
 	begin = time.perf_counter()
-	loop = spawn([binaries["pulse"], "0", "300", str(sleeps)])
+	loop = spawn([binaries["pulse"], "0", str(round(binaries["facts"].pause_us)), str(sleeps)])
 	cpu = wait_client(loop)
 	if loop.returncode != 0:
 		raise RuntimeError(f"the bare loop ended with status {loop.returncode}")
@@ -355,7 +354,7 @@ def idle_run(binaries, text):
 	"""One run of the client, then the bare loop of as many sleeps as the
 	client has pauses: what waking alone costs, beside what the client does."""
 	result = channel_run(binaries, [text])
-	result["bare"] = bare_loop_share(binaries, 7 * len(text))
+	result["bare"] = bare_loop_share(binaries, binaries["facts"].bits * len(text))
 	return result
 
 
@@ -381,7 +380,7 @@ def timed_pause_run(binaries, text, shim):
 		if not os.path.exists(path):
 			return None, result
 		pauses, kills = kill_clock_us(path)
-	if len(kills) != 7 * len(text):
+	if len(kills) != binaries["facts"].bits * len(text):
 		print(f"kill clock: saw {len(kills)} kills for {len(text)} characters", file=sys.stderr)
 		return None, result
 	return (pauses, kills), result
@@ -393,20 +392,21 @@ def median_pct(results, key):
 	return round(100 * statistics.median(shares), 1) if shares else None
 
 
-def row(scenario, chars, results, clock=None):
+def row(binaries, scenario, chars, results, clock=None):
+	facts = binaries["facts"]
 	walls = [r["wall"] for r in results]
 	lags = [r["lag"] for r in results if r["lag"] is not None]
 	ms_per_char = statistics.median(walls) / chars * 1000
 	# The floor with each kill counted: the pause runs from a kill's return.
-	kill_floor_ms = 7 * (0.3 + statistics.mean(clock[1]) / 1000) if clock else None
+	kill_floor_ms = facts.bits * (facts.pause_us + statistics.mean(clock[1])) / 1000 if clock else None
 	return {
 		"scenario": scenario,
 		"client": results[0]["client"],
 		"chars": chars,
 		"runs": len(results),
 		"ms_per_char": round(ms_per_char, 4),
-		"ratio": round(ms_per_char / (FLOOR_S * 1000), 4),
-		"ratio_max": round(max(walls) / chars / FLOOR_S, 4),
+		"ratio": round(ms_per_char / facts.floor_ms, 4),
+		"ratio_max": round(max(walls) / chars * 1000 / facts.floor_ms, 4),
 		"kill_ratio": round(ms_per_char / kill_floor_ms, 4) if clock else None,
 		"cpu_pct": round(100 * statistics.median(r["cpu"] for r in results), 1),
 		"bare_cpu_pct": median_pct(results, "bare"),
@@ -422,34 +422,26 @@ def row(scenario, chars, results, clock=None):
 	}
 
 
-def single_rows(binaries, sizes, repeat, shim):
-	rows = []
-	for chars in sizes:
-		progress.start("one client", chars)
-		text = make_text(chars, chars)
-		results = [idle_run(binaries, text) for _ in range(repeat)]
-		clock, checked = timed_pause_run(binaries, text, shim) if shim else (None, None)
-		r = row("one client", chars, results, clock)
-		if checked is not None:
-			# The preloaded run counts for the checks, not for the time.
-			r["intact"] = min(r["intact"], checked["intact"])
-			r["exact"] = r["exact"] and checked["exact"]
-		if clock:
-			r["pauses"] = clock[0]
-		rows.append(r)
-		print_row(r)
-	return rows
+def one_client_row(binaries, scenario, chars, repeat, shim):
+	"""`repeat` runs of one client on the idle machine, each beside the bare
+	loop, and one more with the kill clock preloaded if `shim` is given."""
+	text = make_text(chars, chars)
+	results = [idle_run(binaries, text) for _ in range(repeat)]
+	clock, checked = timed_pause_run(binaries, text, shim) if shim else (None, None)
+	r = row(binaries, scenario, chars, results, clock)
+	if checked is not None:
+		# The preloaded run counts for the checks, not for the time.
+		r["intact"] = min(r["intact"], checked["intact"])
+		r["exact"] = r["exact"] and checked["exact"]
+	if clock:
+		r["pauses"] = clock[0]
+	return r
 
 
-def concurrent_rows(binaries, counts, chars):
-	rows = []
-	for count in counts:
-		progress.start(f"{count} clients at once", count * chars)
-		texts = [make_text(chars, 1000 * count + i) for i in range(count)]
-		r = row(f"{count} clients at once", count * chars, [channel_run(binaries, texts)])
-		rows.append(r)
-		print_row(r)
-	return rows
+def clients_at_once_row(binaries, scenario, chars, count):
+	"""`count` clients started at once, with `chars` between them."""
+	texts = [make_text(chars // count, 1000 * count + i) for i in range(count)]
+	return row(binaries, scenario, chars, [channel_run(binaries, texts)])
 
 
 def busy_processes(count, cpus=None):
@@ -457,53 +449,27 @@ def busy_processes(count, cpus=None):
 	return [spawn([sys.executable, "-c", "while True: pass"], cpus=cpus) for _ in range(count)]
 
 
-def loaded_row(scenario, binaries, chars, loaders=0, cpus=None, stops=None):
+def loaded_row(binaries, scenario, chars, loaders=0, cpus=None, stops=None):
 	"""One client beside `loaders` busy processes, all held to `cpus` if
 	given, the server stopped now and then if `stops` is given."""
-	progress.start(scenario, chars)
 	load = busy_processes(loaders, cpus)
 	try:
 		text = make_text(chars, 7 * chars)
-		r = row(scenario, chars, [channel_run(binaries, [text], cpus=cpus, stops=stops)])
+		return row(binaries, scenario, chars, [channel_run(binaries, [text], cpus=cpus, stops=stops)])
 	finally:
 		for proc in load:
 			stop(proc)
-	print_row(r)
-	return [r]
 
 
 def two_cpus():
 	return set(sorted(os.sched_getaffinity(0))[:2])
 
 
-def scenario_count(sizes, counts, long_chars, burst_chars):
-	"""How many scenarios the functions here make for one client: one a text
-	length, one a count of concurrent clients, the four of loaded_rows and
-	its long text, and the bursts; a new scenario must be counted here too
-	(a test of a short run checks the progress lines against the rows)."""
-	return len(sizes) + len(counts) + 4 + bool(long_chars) + bool(burst_chars)
-
-
-def loaded_rows(binaries, chars, long_chars):
-	rows = loaded_row("one client, 2 CPU loaders", binaries, chars, loaders=2)
-	rows += loaded_row("server stopped 20 ms in 100", binaries, chars, stops=(0.02, 0.1))
-	for loaders in (2, 4):
-		rows += loaded_row(f"2 CPUs, {loaders} busy processes", binaries, chars,
-			loaders=loaders, cpus=two_cpus())
-	if long_chars:
-		rows += loaded_row("one client", binaries, long_chars)
-	return rows
-
-
-def burst_rows(binaries, chars, repeat):
+def burst_row(binaries, scenario, chars, repeat):
 	"""One client whose processor is taken by bursts of real-time work."""
-	scenario = f"{BURSTS} bursts of {BURST_US // 1000} ms on its CPU"
-	progress.start(scenario, chars)
 	text = make_text(chars, 11 * chars)
 	results = [channel_run(binaries, [text], bursts=True) for _ in range(repeat)]
-	r = row(scenario, chars, results)
-	print_row(r)
-	return [r]
+	return row(binaries, scenario, chars, results)
 
 
 COLUMNS = [
@@ -512,7 +478,7 @@ COLUMNS = [
 	("chars", "chars", 6),
 	("runs", "runs", 4),
 	("ms_per_char", "ms/char", 8),
-	("ratio", "/2.1ms", 7),
+	("ratio", "/{floor_ms:g}ms", 7),  # the floor filled in by print_header
 	("ratio_max", "max", 7),
 	("kill_ratio", "/kill floor", 11),
 	("cpu_pct", "cpu %", 5),
@@ -543,8 +509,8 @@ def print_line(texts):
 		for (key, _, w), text in zip(COLUMNS, texts)), flush=True)
 
 
-def print_header():
-	print_line(title for _, title, _ in COLUMNS)
+def print_header(facts):
+	print_line(title.format(floor_ms=facts.floor_ms) for _, title, _ in COLUMNS)
 
 
 def print_row(r):
@@ -627,7 +593,7 @@ def write_csv(path, rows, metadata):
 def parse_args():
 	here = os.path.dirname(os.path.abspath(__file__))
 	p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-	p.add_argument("--build", default=os.path.join(here, "..", "build"), help="directory holding server and client")
+	p.add_argument("--build", default=DEFAULT_BUILD, help="directory holding server and client")
 	p.add_argument("--csv", default=os.path.join(here, "results.csv"), help="where to write the table")
 	p.add_argument("--repeat", type=int, default=3, help="timed runs of each single-client text (median shown)")
 	p.add_argument("--sizes", default="100,400,1000,5000", help="single-client text lengths")
@@ -648,24 +614,37 @@ def parse_args():
 
 def measured(args):
 	"""The programs measured: this build's, then with --against the same
-	server and the other build's client. The pulse program is this build's
-	(run.sh builds it)."""
+	server and the other build's client. The pulse program and the facts
+	are this build's (run.sh builds them)."""
 	ours = {name: os.path.join(args.build, name) for name in ("server", "client")}
-	ours.update(pulse=os.path.join(args.build, "bench", "pulse"), label=source_commit(args.build))
+	ours.update(pulse=os.path.join(args.build, "bench", "pulse"), facts=Facts(args.build),
+		label=source_commit(args.build))
 	if not args.against:
 		return [ours]
 	return [ours, dict(ours, client=os.path.join(args.against, "client"), label=source_commit(args.against))]
 
 
 def scenarios(args):
-	"""The scenarios in order, each a function of the programs measured."""
-	every = [lambda b, chars=int(chars): single_rows(b, [chars], args.repeat, args.shim)
+	"""The scenarios in order, each its name, its characters and what makes
+	its row, called with the programs, the name and the characters. They
+	come in groups, each group measured for one build after the other, so
+	that the clients of two builds meet the same load; each text length of
+	one client is a group of its own."""
+	groups = [[("one client", int(chars), partial(one_client_row, repeat=args.repeat, shim=args.shim))]
 		for chars in args.sizes.split(",")]
-	every.append(lambda b: concurrent_rows(b, (2, 4), args.concurrent_chars))
-	every.append(lambda b: loaded_rows(b, args.loaded_chars, args.long_chars))
+	groups.append([(f"{count} clients at once", count * args.concurrent_chars,
+		partial(clients_at_once_row, count=count)) for count in (2, 4)])
+	loaded = args.loaded_chars
+	groups.append([("one client, 2 CPU loaders", loaded, partial(loaded_row, loaders=2)),
+		("server stopped 20 ms in 100", loaded, partial(loaded_row, stops=(0.02, 0.1)))]
+		+ [(f"2 CPUs, {loaders} busy processes", loaded, partial(loaded_row, loaders=loaders, cpus=two_cpus()))
+			for loaders in (2, 4)])
+	if args.long_chars:
+		groups[-1].append(("one client", args.long_chars, loaded_row))
 	if args.burst_chars:
-		every.append(lambda b: burst_rows(b, args.burst_chars, args.repeat))
-	return every
+		groups.append([(f"{BURSTS} bursts of {BURST_US // 1000} ms on its CPU", args.burst_chars,
+			partial(burst_row, repeat=args.repeat))])
+	return groups
 
 
 def print_summary(rows):
@@ -689,16 +668,20 @@ def main():
 	if args.cpus:
 		os.sched_setaffinity(0, {int(c) for c in args.cpus.split(",")})
 	cpus = len(os.sched_getaffinity(0))
-	print(f"{cpus} CPUs, floor {FLOOR_S * 1000:.1f} ms a character, client echo to /dev/null, server output on a pipe")
-	print_header()
-	sizes, counts = [int(s) for s in args.sizes.split(",")], (2, 4)
-	progress.total = len(builds) * scenario_count(sizes, counts, args.long_chars, args.burst_chars)
+	facts = builds[0]["facts"]
+	print(f"{cpus} CPUs, floor {facts.floor_ms:.1f} ms a character, client echo to /dev/null, server output on a pipe")
+	print_header(facts)
+	groups = scenarios(args)
+	progress.total = len(builds) * sum(map(len, groups))
 	rows = []
 	try:
-		for scenario in scenarios(args):
+		for group in groups:
 			for binaries in builds:
 				progress.client = binaries["label"] if len(builds) > 1 else None
-				rows += scenario(binaries)
+				for scenario, chars, make_row in group:
+					progress.start(scenario, chars)
+					rows.append(make_row(binaries, scenario, chars))
+					print_row(rows[-1])
 	finally:
 		stop_all()
 		if rows:
@@ -706,7 +689,7 @@ def main():
 			print(f"written to {args.csv}")
 	print_summary(rows)
 	if args.plot:
-		plot.draw([args.csv] + ([args.beside] if args.beside else []), args.plot)
+		plot.draw([args.csv] + ([args.beside] if args.beside else []), args.plot, facts)
 		print(f"drawn in {args.plot}")
 	return 0 if all(r["exact"] for r in rows) else 1
 

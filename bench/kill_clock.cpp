@@ -1,12 +1,12 @@
 // Preloaded into the client by the benchmark (LD_PRELOAD) to time its
 // pauses from the inside, without tracing it: every kill() or
 // pidfd_send_signal() that sends a signal (not the probe of signal 0) is
-// stamped with
-// CLOCK_MONOTONIC on entry and on return, and the process's exit is stamped
-// last. A pause is then the time from a kill's return to the next kill's
-// entry, or to the exit after the last one. The stamps go to the file named
-// by KILL_CLOCK_OUT when the process exits, one event a line:
-// "KIND ENTRY_NS RETURN_NS" with KIND k (kill) or x (exit).
+// stamped on entry and on return, on the monotonic clock the client keeps
+// its own times by, and the process's exit is stamped last. A pause is then
+// the time from a kill's return to the next kill's entry, or to the exit
+// after the last one. The stamps go to the file named by KILL_CLOCK_OUT
+// when the process exits, one event a line: "KIND ENTRY_NS RETURN_NS" with
+// KIND k (kill) or x (exit).
 //
 // Stamps are kept in static storage so that timing costs two clock reads a
 // call and nothing else; events beyond the capacity are not recorded.
@@ -15,9 +15,10 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <time.h>
 
 #include <cstdint>
+
+#include "channel.h"
 
 namespace {
 
@@ -30,14 +31,6 @@ struct event {
 constexpr size_t capacity = 1 << 20;
 event events[capacity];
 size_t recorded;
-
-int64_t now() noexcept
-{
-	timespec ts;
-
-	clock_gettime(CLOCK_MONOTONIC, &ts);
-	return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 void record(int64_t entry, int64_t exit) noexcept
 {
@@ -53,11 +46,11 @@ template <typename F> F next(const char *name) noexcept
 // Times one call that sends `sig`.
 template <typename Call> int timed(int sig, Call call) noexcept
 {
-	int64_t entry = now();
+	int64_t entry = monotonic_ns();
 	int result = call();
 
 	if (sig != 0)
-		record(entry, now());
+		record(entry, monotonic_ns());
 	return result;
 }
 
@@ -81,7 +74,7 @@ extern "C" int pidfd_send_signal(int pidfd, int sig, siginfo_t *info, unsigned f
 // Runs at exit(), after main has returned: the end of the last pause.
 __attribute__((destructor)) static void dump()
 {
-	int64_t end = now();
+	int64_t end = monotonic_ns();
 	const char *path = getenv("KILL_CLOCK_OUT");
 	FILE *out;
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws what the channel benchmark measured as one SVG of two panels: how
-the pauses timed by the kill clock are spread around the 300 us floor, and,
+the pauses timed by the kill clock are spread around the client's pause, and,
 for each scenario, the client's time a character as a ratio to the floor
 and its CPU share, with a mark on every row whose output was not exact.
 Given a second CSV (another build, measured the same way), draws both side
@@ -8,7 +8,8 @@ by side in each panel.
 
 Reads columns by name and ignores those it does not draw. The pauses come
 from the file beside each CSV that channel.py writes with it (NAME.pauses.csv
-beside NAME.csv); a CSV without one draws no pauses.
+beside NAME.csv); a CSV without one draws no pauses. The floor, the pause
+and the signals of a character, is that of the build given by --build.
 
 Needs matplotlib, for the Python that runs this: Debian's python3-matplotlib
 for /usr/bin/python3, or pip's matplotlib for another.
@@ -19,13 +20,14 @@ import csv
 import os
 import sys
 
+import facts
+
 try:
 	import matplotlib
 	import numpy
 except ImportError:
 	matplotlib = None
 
-FLOOR_US = 300.0
 PAUSES_TITLE = "Pauses from each signal to the next, timed by the kill clock"
 SCENARIOS_TITLE = "Each scenario: the client's time a character against the floor, and its CPU"
 
@@ -66,31 +68,31 @@ def read_runs(path):
 	return runs
 
 
-def pause_bins(runs):
+def pause_bins(runs, floor_us):
 	"""About a hundred bins, a multiple of 0.1 us wide, from just below the
 	floor to where 99.5 % of the pauses have ended; longer pauses fall in
 	the last bin. The floor is an edge, so that no bin holds pauses on both
 	sides of it."""
 	every = numpy.concatenate([run["pauses"] for run in runs])
-	low = min(FLOOR_US - 0.5, every.min())
-	high = max(FLOOR_US + 2.0, numpy.quantile(every, 0.995))
+	low = min(floor_us - 0.5, every.min())
+	high = max(floor_us + 2.0, numpy.quantile(every, 0.995))
 	width = max(1, round((high - low) * 10 / 100)) / 10
-	below, above = numpy.ceil((FLOOR_US - low) / width), numpy.ceil((high - FLOOR_US) / width)
-	return FLOOR_US + width * numpy.arange(-below, above + 1)
+	below, above = numpy.ceil((floor_us - low) / width), numpy.ceil((high - floor_us) / width)
+	return floor_us + width * numpy.arange(-below, above + 1)
 
 
-def draw_pauses(ax, runs):
+def draw_pauses(ax, runs, floor_us):
 	timed = [run for run in runs if run["pauses"]]
 	ax.set_title(PAUSES_TITLE)
 	if not timed:
 		ax.text(0.5, 0.5, "no pauses were timed", ha="center", va="center", transform=ax.transAxes)
 		return
-	bins = pause_bins(timed)
+	bins = pause_bins(timed, floor_us)
 	values = [numpy.clip(run["pauses"], bins[0], bins[-1]) for run in timed]
 	shares = [numpy.full(len(v), 100 / len(v)) for v in values]
 	ax.hist(values, bins, weights=shares, label=[run["name"] for run in timed],
 		color=[run["color"] for run in timed])
-	ax.axvline(FLOOR_US, color="black", linestyle="--", label="floor, 300 µs")
+	ax.axvline(floor_us, color="black", linestyle="--", label=f"floor, {floor_us:g} µs")
 	ax.set_yscale("log")
 	ax.set_xlabel(f"pause, µs (longer than {bins[-1]:.1f} µs: in the last bin)")
 	ax.set_ylabel("share of the pauses, %")
@@ -132,12 +134,13 @@ def draw_bars(ax, runs, labels, column, base):
 	ax.set_xlim(base - 0.02 * span, top + 0.6 * span)
 
 
-def draw_scenarios(axes, runs):
+def draw_scenarios(axes, runs, facts):
 	labels = scenario_labels(runs)
 	ratio, cpu = axes
 	draw_bars(ratio, runs, labels, "ratio", base=1.0)
 	ratio.axvline(1.0, color="black", linestyle="--")
-	ratio.set_xlabel("client time a character / 2.1 ms (the floor, 7 × 300 µs)")
+	ratio.set_xlabel(f"client time a character / {facts.floor_ms:g} ms"
+		f" (the floor, {facts.bits} × {facts.pause_us:g} µs)")
 	ratio.set_yticks(range(len(labels)), labels)
 	ratio.invert_yaxis()
 	draw_bars(cpu, runs, labels, "cpu_pct", base=0.0)
@@ -147,8 +150,9 @@ def draw_scenarios(axes, runs):
 		+ [Patch(facecolor="white", edgecolor="black", hatch="//", label="output not exact")])
 
 
-def draw(csv_paths, svg_path):
-	"""Draws the runs of `csv_paths` (one or two) into `svg_path`."""
+def draw(csv_paths, svg_path, facts):
+	"""Draws the runs of `csv_paths` (one or two) into `svg_path`, against
+	the floor of `facts`."""
 	matplotlib.use("svg")
 	from matplotlib import pyplot as plt
 
@@ -160,9 +164,9 @@ def draw(csv_paths, svg_path):
 	rows = len(scenario_labels(runs)) * len(runs)
 	fig = plt.figure(figsize=(12, 5 + 0.3 * rows), layout="constrained")
 	top, bottom = fig.subfigures(2, 1, height_ratios=(4, 1 + 0.3 * rows))
-	draw_pauses(top.subplots(), runs)
+	draw_pauses(top.subplots(), runs, facts.pause_us)
 	bottom.suptitle(SCENARIOS_TITLE)
-	draw_scenarios(bottom.subplots(1, 2, sharey=True), runs)
+	draw_scenarios(bottom.subplots(1, 2, sharey=True), runs, facts)
 	fig.savefig(svg_path, metadata={"Date": None})
 	plt.close(fig)
 
@@ -171,6 +175,7 @@ def parse_args():
 	p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
 	p.add_argument("csv", nargs="+", help="the benchmark's CSV, and another to draw beside it")
 	p.add_argument("-o", "--output", help="the SVG to write (default: beside the first CSV)")
+	p.add_argument("--build", default=facts.DEFAULT_BUILD, help="the build whose floor the runs are drawn against")
 	args = p.parse_args()
 	if len(args.csv) > 2:
 		p.error("at most two CSVs")
@@ -184,7 +189,7 @@ def main():
 		print(missing, file=sys.stderr)
 		return 2
 	output = args.output or os.path.splitext(args.csv[0])[0] + ".svg"
-	draw(args.csv, output)
+	draw(args.csv, output, facts.Facts(args.build))
 	print(f"drawn in {output}")
 	return 0
 

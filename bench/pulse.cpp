@@ -16,25 +16,20 @@
 #include <sys/prctl.h>
 #include <time.h>
 
+#include "channel.h"
+
 namespace {
 
-long now_ns() noexcept
+void spin(int64_t ns) noexcept
 {
-	timespec ts;
-
-	clock_gettime(CLOCK_MONOTONIC, &ts);
-	return ts.tv_sec * 1'000'000'000L + ts.tv_nsec;
-}
-
-void spin(long ns) noexcept
-{
-	for (long end = now_ns() + ns; now_ns() < end;)
+	for (int64_t end = monotonic_ns() + ns; monotonic_ns() < end;)
 		;
 }
 
-void nap(long ns) noexcept
+void nap(int64_t ns) noexcept
 {
-	timespec length = {ns / 1'000'000'000L, ns % 1'000'000'000L};
+	timespec length = {static_cast<time_t>(ns / SECOND_NS),
+	                   static_cast<long>(ns % SECOND_NS)};
 
 	clock_nanosleep(CLOCK_MONOTONIC, 0, &length, nullptr);
 }

@@ -40,8 +40,9 @@ else
 	cmake --preset default >/dev/null
 fi
 # The kill clock times the client's pauses from inside it; pulse makes the
-# bursts of real-time work and the bare loop of sleeps.
-cmake --build "$build" --target server client kill_clock pulse --parallel "$(nproc)" >/dev/null
+# bursts of real-time work and the bare loop of sleeps; bench_facts gives
+# the scripts the channel's floor.
+cmake --build "$build" --target server client kill_clock pulse bench_facts --parallel "$(nproc)" >/dev/null
 
 exec "$python" bench/channel.py --build "$build" --csv "$csv" \
 	--shim "$(realpath "$build/bench/kill_clock.so")" "${options[@]}"

@@ -1,7 +1,8 @@
 """The benchmark run end to end on the programs of the build named by
-BENCH_BUILD_DIR, with texts of a few characters: a progress line on
-standard error as each scenario starts and nothing else there, one row a
-scenario in the CSV, `exact` written as the table writes it."""
+BENCH_BUILD_DIR, with texts of a few characters, alone and measured
+against itself: a progress line on standard error as each scenario starts
+and nothing else there, one row a scenario in the CSV, `exact` written as
+the table writes it."""
 
 import csv
 import os
@@ -11,21 +12,30 @@ import tempfile
 import unittest
 
 CHANNEL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench", "channel.py")
+BUILD = os.environ["BENCH_BUILD_DIR"]
 
 
 class ShortRun(unittest.TestCase):
 	def test_progress_lines_match_the_rows(self):
+		# With --against each scenario runs for both builds' clients, and
+		# its line names the client.
+		for against in ([], ["--against", BUILD]):
+			with self.subTest(against=against):
+				self.check_progress(against)
+
+	def check_progress(self, against):
 		with tempfile.TemporaryDirectory() as tmp:
 			results = os.path.join(tmp, "results.csv")
-			done = subprocess.run([sys.executable, CHANNEL, "--build", os.environ["BENCH_BUILD_DIR"],
+			done = subprocess.run([sys.executable, CHANNEL, "--build", BUILD,
 				"--csv", results, "--sizes", "3,5", "--repeat", "1", "--concurrent-chars", "2",
-				"--loaded-chars", "4", "--long-chars", "6", "--burst-chars", "0"], capture_output=True, text=True, timeout=600)
+				"--loaded-chars", "4", "--long-chars", "6", "--burst-chars", "0", *against],
+				capture_output=True, text=True, timeout=600)
 			self.assertEqual(done.returncode, 0, done.stderr)
 			with open(results, newline="") as f:
 				rows = list(csv.DictReader(f))
 			self.assertTrue(os.path.exists(os.path.join(tmp, "results.pauses.csv")))
-		expected = [f"[{i}/{len(rows)}] {r['scenario']}, {int(r['chars']):,} characters…"
-			for i, r in enumerate(rows, 1)]
+		expected = [f"[{i}/{len(rows)}] {r['scenario']}, {int(r['chars']):,} characters"
+			+ (f" ({r['client']})" if against else "") + "…" for i, r in enumerate(rows, 1)]
 		self.assertEqual(done.stderr.splitlines(), expected)
 		self.assertEqual({r["exact"] for r in rows}, {"yes"})
 		# The machine, the header, a line a row and where the CSV went.

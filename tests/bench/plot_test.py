@@ -1,7 +1,8 @@
 """The benchmark's picture, drawn from the small fixed CSVs beside this file
 (today.csv with its pauses; before.csv, of another build, with an extra
-column, an extra scenario, a row that was not exact and no pauses), and
-what --plot does where matplotlib is missing."""
+column, an extra scenario, a row that was not exact and no pauses) against
+the floor of the build named by BENCH_BUILD_DIR, and what --plot does where
+matplotlib is missing."""
 
 import os
 import subprocess
@@ -14,9 +15,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 BENCH = os.path.join(HERE, "..", "..", "bench")
 TODAY = os.path.join(HERE, "today.csv")
 BEFORE = os.path.join(HERE, "before.csv")
+BUILD = os.environ["BENCH_BUILD_DIR"]
 
 sys.path.insert(0, BENCH)
 import plot  # noqa: E402
+from facts import Facts  # noqa: E402
+
+PAUSE_US = Facts(BUILD).pause_us
 
 SVG_TEXT = "{http://www.w3.org/2000/svg}text"
 
@@ -28,7 +33,7 @@ def run(*argv, env=None):
 class Drawing(unittest.TestCase):
 	CASES = [
 		# (CSVs, texts the SVG holds, texts it must not hold)
-		([TODAY], ["today.csv (62eda348e972)", "floor, 300 µs", "one client, 100 chars",
+		([TODAY], ["today.csv (62eda348e972)", f"floor, {PAUSE_US:g} µs", "one client, 100 chars",
 			"2 clients at once, 1,000 chars", "server stopped 20 ms in 100, 1,000 chars"],
 			["not exact:", "no pauses were timed"]),
 		([TODAY, BEFORE], ["today.csv (62eda348e972)", "before.csv (27e08fd)",
@@ -41,7 +46,7 @@ class Drawing(unittest.TestCase):
 		"""The text of every <text> element of the SVG drawn from `csvs`."""
 		with tempfile.TemporaryDirectory() as tmp:
 			svg = os.path.join(tmp, "runs.svg")
-			done = run(os.path.join(BENCH, "plot.py"), *csvs, "-o", svg)
+			done = run(os.path.join(BENCH, "plot.py"), *csvs, "-o", svg, "--build", BUILD)
 			self.assertEqual(done.returncode, 0, done.stderr)
 			self.assertEqual(done.stdout, f"drawn in {svg}\n")
 			root = ElementTree.parse(svg).getroot()
@@ -64,10 +69,11 @@ class Drawing(unittest.TestCase):
 
 	@unittest.skipIf(plot.missing_matplotlib(), plot.missing_matplotlib())
 	def test_the_floor_is_an_edge_of_the_pauses_bins(self):
-		for pauses in ([300.1, 310.0, 330.0], [299.93, 300.05] + [300.2] * 300 + [1200.0]):
+		for offsets in ([0.1, 10.0, 30.0], [-0.07, 0.05] + [0.2] * 300 + [900.0]):
+			pauses = [PAUSE_US + offset for offset in offsets]
 			with self.subTest(pauses=pauses[:3]):
-				bins = plot.pause_bins([{"pauses": pauses}])
-				self.assertIn(plot.FLOOR_US, bins)
+				bins = plot.pause_bins([{"pauses": pauses}], PAUSE_US)
+				self.assertIn(PAUSE_US, bins)
 				self.assertLess(bins[0], min(pauses))
 
 
