@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "channel.h"
+
 // Clients sending to the same server take turns, since the bits of two
 // senders at once would mix. The turn belongs to the server: it is an
 // exclusive flock on the server's turn file, an unnamed file (a memfd)
@@ -42,6 +44,14 @@ inline constexpr char TURN_FILE_NAME[] = "tarnel-turn";
 	return std::string("/memfd:") + TURN_FILE_NAME + " (deleted)";
 }
 
+// A client that waits for its turn tries again, and looks at the server,
+// every TURN_RETRY_NS at first, when the turn most often comes; once it
+// has waited TURN_NOTICE_NS it says so, and tries every
+// TURN_LATER_RETRY_NS, so that many waiting clients cost the server little.
+inline constexpr int64_t TURN_RETRY_NS = 10'000'000;
+inline constexpr int64_t TURN_NOTICE_NS = SECOND_NS;
+inline constexpr int64_t TURN_LATER_RETRY_NS = 50'000'000;
+
 // A client's turn.
 typedef struct s_turn {
 	int fd = -1;      // holds the turn while it stays open; -1: none held
@@ -54,9 +64,9 @@ typedef struct s_turn {
 // they cannot be read, *path then the folder that could not be.
 [[nodiscard]] t_client_result turn_path(int proc_pid, std::string *path);
 
-// Waits until the turn of the link's server is free and takes it. While it
-// waits it looks at the server between tries, at least every 100 ms. When
-// the wait has lasted a second, `waiting` is called once. On CLIENT_OK
+// Waits until the turn of the link's server is free and takes it, looking
+// at the server between tries. When the wait has lasted TURN_NOTICE_NS,
+// `waiting` is called once. On CLIENT_OK
 // turn->fd holds the turn until it is closed. CLIENT_ENDED (ESRCH) when
 // the server has ended (gone, or a zombie) meanwhile; CLIENT_NO_TURN with
 // EREMOTE when /proc does not show the server, else with why turn->file

@@ -13,12 +13,6 @@
 #include "client/process_state.h"
 #include "client/server_link.h"
 
-// How often a client that waits for its turn tries again and looks at the
-// server: often in its first second, when the turn most often comes, then
-// less, so that many waiting clients cost the server little.
-static constexpr int64_t kRetryNs = 10'000'000;
-static constexpr int64_t kLaterRetryNs = 50'000'000;
-
 static bool try_lock(int fd)
 {
 	int locked;
@@ -65,7 +59,7 @@ t_client_result turn_path(int proc_pid, std::string *path)
 static t_client_result lock_when_free(const t_server_link *link, int fd,
                                       void (*waiting)(int server_pid))
 {
-	int64_t notice = monotonic_ns() + SECOND_NS;
+	int64_t notice = monotonic_ns() + TURN_NOTICE_NS;
 	bool told = false;
 
 	if (server_ended(link))
@@ -80,7 +74,7 @@ static t_client_result lock_when_free(const t_server_link *link, int fd,
 			told = true;
 		}
 		struct timespec retry = {.tv_sec = 0,
-		                         .tv_nsec = static_cast<long>(told ? kLaterRetryNs : kRetryNs)};
+		                         .tv_nsec = static_cast<long>(told ? TURN_LATER_RETRY_NS : TURN_RETRY_NS)};
 		nanosleep(&retry, nullptr);
 	}
 	return CLIENT_DONE;

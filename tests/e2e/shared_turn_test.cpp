@@ -3,6 +3,8 @@
 
 #include "programs.h"
 
+#include "turn.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,7 +44,7 @@ TEST_F(SharedTurn, TheOwnersClientAndRootsTakeTheSameTurn)
 
 struct Hold {
 	const char *name;
-	std::chrono::milliseconds held; // once the client waits
+	std::chrono::nanoseconds held; // once the client waits
 	bool notice;                    // whether it says that it waits
 };
 
@@ -64,13 +66,14 @@ TEST_P(HeldTurnFor, ClientSaysOnceThatItWaitsAfterASecondAndSendsWhenFree)
 	std::this_thread::sleep_for(GetParam().held);
 	EXPECT_EQ(server->output(), "");
 	turn.release();
-	bool over_a_second = std::chrono::steady_clock::now() - start >= std::chrono::seconds(1);
+	bool past_notice = std::chrono::steady_clock::now() - start
+	                   >= std::chrono::nanoseconds(TURN_NOTICE_NS);
 	Ended run = client->finish();
 	EXPECT_EQ(run.status, 0);
 	const std::string said = waiting_notice(server->pid());
 	if (GetParam().notice)
 		EXPECT_EQ(run.err, said);
-	else if (over_a_second)
+	else if (past_notice)
 		EXPECT_TRUE(run.err.empty() || run.err == said) << run.err;
 	else
 		EXPECT_EQ(run.err, "");
@@ -79,8 +82,8 @@ TEST_P(HeldTurnFor, ClientSaysOnceThatItWaitsAfterASecondAndSendsWhenFree)
 
 INSTANTIATE_TEST_SUITE_P(
 	SharedTurn, HeldTurnFor,
-	::testing::Values(Hold{"WellUnderASecond", std::chrono::milliseconds(300), false},
-	                  Hold{"WellOverASecond", std::chrono::milliseconds(3500), true}),
+	::testing::Values(Hold{"WellUnderASecond", std::chrono::nanoseconds(TURN_NOTICE_NS) * 3 / 10, false},
+	                  Hold{"WellOverASecond", std::chrono::nanoseconds(TURN_NOTICE_NS) * 7 / 2, true}),
 	by_name);
 
 // Clients once left a file for every server in a directory of their own.

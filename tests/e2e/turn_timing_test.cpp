@@ -6,6 +6,7 @@
 #include "programs.h"
 
 #include "channel.h"
+#include "turn.h"
 
 #include <chrono>
 #include <string>
@@ -39,14 +40,15 @@ TEST_F(TurnTiming, ClientOfAServerInItsOwnPidNamespaceSendsAtOnce)
 	EXPECT_TRUE(server->wait_for(server_lines("", "Hi")));
 }
 
-// A client that has waited a second says so, and from then on looks at
-// the turn at least every 100 ms. The turn is freed as soon as the notice
+// A client that has waited a second says so, and from then on tries the
+// turn every TURN_LATER_RETRY_NS. The turn is freed as soon as the notice
 // is seen, just after the client's last try: it must take the turn at its
 // next one. One round may meet a loaded machine's pause; most must not.
 TEST_F(TurnTiming, WaitingClientTakesAFreedTurnAfterItsFirstSecondWithinALook)
 {
 	constexpr int kRounds = 5;
 	constexpr milliseconds kBound{200};
+	static_assert(kBound > std::chrono::nanoseconds(TURN_LATER_RETRY_NS));
 	const std::string said = waiting_notice(server->pid());
 	std::string sent;
 	std::vector<milliseconds> took;

@@ -9,8 +9,9 @@
 #include <chrono>
 #include <string>
 
-#include "forked_child.h"
+#include "cases.h"
 #include "client/process_state.h"
+#include "forked_child.h"
 
 namespace {
 
@@ -38,10 +39,7 @@ struct Parsed {
 	uint64_t caught;
 };
 
-void PrintTo(const Parsed &c, std::ostream *os)
-{
-	*os << c.name;
-}
+PRINT_BY_NAME(Parsed);
 
 class ParseRecord : public ::testing::TestWithParam<Parsed> {};
 
@@ -70,19 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
 		Parsed{"HighestSignal", record("Z (zombie)", "8000000000000000", kNone,
 	                                       "ffffffffffffffff"),
 	               'Z', uint64_t{1} << 63, ~uint64_t{0}}),
-	[](const ::testing::TestParamInfo<Parsed> &info) {
-		return std::string(info.param.name);
-	});
+	programs::by_name);
 
 struct Broken {
 	const char *name;
 	std::string text;
 };
 
-void PrintTo(const Broken &c, std::ostream *os)
-{
-	*os << c.name;
-}
+PRINT_BY_NAME(Broken);
 
 class RefuseRecord : public ::testing::TestWithParam<Broken> {};
 
@@ -108,9 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 			       std::string whole = record("R (running)", kNone, kNone, kUser);
 			       return whole.substr(0, whole.find("SigCgt") + 12);
 		       }()}),
-	[](const ::testing::TestParamInfo<Broken> &info) {
-		return std::string(info.param.name);
-	});
+	programs::by_name);
 
 // The descriptor is read anew each time, from its start.
 TEST(ProcessState, ReadingAgainSeesTheRecordAsItIsNow)

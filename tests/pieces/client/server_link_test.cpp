@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <limits.h>
 
+#include "cases.h"
 #include "client/process_state.h"
 #include "client/server_link.h"
 
@@ -33,10 +34,7 @@ struct LookCase {
 	bool stopped;
 };
 
-void PrintTo(const LookCase &c, std::ostream *os)
-{
-	*os << c.name;
-}
+PRINT_BY_NAME(LookCase);
 
 class LookStep : public ::testing::TestWithParam<LookCase> {};
 
@@ -68,6 +66,6 @@ INSTANTIATE_TEST_SUITE_P(
 	                  LookCase{"SleepingZero", {'S', kZero, USER_SIGNALS}, true, false},
 	                  LookCase{"StoppedOne", {'T', kOne, USER_SIGNALS}, true, true},
 	                  LookCase{"TracedBoth", {'t', kOne | kZero, USER_SIGNALS}, true, true}),
-	[](const auto &info) { return std::string(info.param.name); });
+	programs::by_name);
 
 } // namespace
