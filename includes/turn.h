@@ -66,11 +66,10 @@ typedef struct s_turn {
 
 // Waits until the turn of the link's server is free and takes it, looking
 // at the server between tries. When the wait has lasted TURN_NOTICE_NS,
-// `waiting` is called once. On CLIENT_OK
-// turn->fd holds the turn until it is closed. CLIENT_ENDED (ESRCH) when
-// the server has ended (gone, or a zombie) meanwhile; CLIENT_NO_TURN with
-// EREMOTE when /proc does not show the server, else with why turn->file
-// could not be opened or locked.
+// `waiting` is called once. On CLIENT_OK turn->fd holds the turn until it
+// is closed. CLIENT_ENDED (ESRCH) when the server has ended (gone, or a
+// zombie) meanwhile; CLIENT_NO_TURN with EREMOTE when /proc does not show
+// the server, else with why turn->file could not be opened or locked.
 [[nodiscard]] t_client_result take_turn(const t_server_link *link, t_turn *turn,
                                         void (*waiting)(int server_pid));
 
