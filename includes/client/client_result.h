@@ -25,6 +25,9 @@ typedef struct s_client_result {
 
 inline constexpr t_client_result CLIENT_DONE = {.kind = CLIENT_OK, .error = 0};
 
+// What a routine gives once it sees that the server has ended.
+inline constexpr t_client_result SERVER_GONE = {.kind = CLIENT_ENDED, .error = ESRCH};
+
 // A result of `kind` caused by the failure that errno holds now.
 [[nodiscard]] inline t_client_result because(t_client_outcome kind) noexcept
 {

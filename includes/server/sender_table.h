@@ -16,9 +16,9 @@
 // The kernel names a sender outside the server's pid namespace 0: every
 // such sender is sender 0, and none of them can be looked up. So a partial
 // character of sender 0 is dropped once no bit has come from 0 for
-// SENDER_QUIET_NS, and that of a sender with an id once that process is gone. A
-// new process given a gone sender's id before the next sweep takes over
-// its partial character.
+// SENDER_QUIET_NS, and that of a sender with an id once that process is
+// gone. A new process given a gone sender's id before the next sweep takes
+// over its partial character.
 
 inline constexpr int SENDER_SLOTS = 64;
 
@@ -60,12 +60,12 @@ static_assert(std::atomic<char>::is_always_lock_free);
 [[nodiscard]] bool sender_add_bit(t_sender_table *table, pid_t pid, int bit,
                                   char *completed) noexcept;
 
-// Called every SWEEP_INTERVAL_NS or so, with the monotonic time `now_ns`: drops the
-// partial character of every sender with an id for which gone(pid) holds,
-// and that of sender 0 when a sweep at least SENDER_QUIET_NS ago had already seen
-// its last bit. The server calls it from a handler that neither bit
-// handler interrupts and that interrupts neither, so that a handler never
-// finds a slot half cleared.
+// Called every SWEEP_INTERVAL_NS or so, with the monotonic time `now_ns`:
+// drops the partial character of every sender with an id for which
+// gone(pid) holds, and that of sender 0 when a sweep at least
+// SENDER_QUIET_NS ago had already seen its last bit. The server calls it
+// from a handler that neither bit handler interrupts and that interrupts
+// neither, so that a handler never finds a slot half cleared.
 void sender_sweep(t_sender_table *table, int64_t now_ns, bool (*gone)(pid_t pid));
 
 #endif

@@ -129,7 +129,7 @@ t_client_result proc_pid_of(int handle, int *pid)
 	if (line.empty())
 		return result_of(CLIENT_UNWATCHED, EINVAL);
 	if (line == "-1")
-		return result_of(CLIENT_ENDED, ESRCH);
+		return SERVER_GONE;
 	if (line == "0")
 		return result_of(CLIENT_UNWATCHED, EREMOTE);
 	*pid = static_cast<int>(strtol(std::string(line).c_str(), nullptr, 10));

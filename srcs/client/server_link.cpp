@@ -67,13 +67,11 @@ static void sleep_until(int64_t at)
 static t_client_result nap_until(const t_server_link *link, int64_t at)
 {
 	for (int64_t now; (now = monotonic_ns()) < at - kWatchedStepNs;) {
-		if (link->handle != -1)
-			(void)handle_ended(link->handle,
-			                   static_cast<int>((at - kWatchedStepNs - now) / 1'000'000 + 1));
-		else
+		int step_ms = static_cast<int>((at - kWatchedStepNs - now) / 1'000'000 + 1);
+		if (link->handle == -1)
 			sleep_until(now + kWatchedStepNs);
-		if (server_ended(link))
-			return result_of(CLIENT_ENDED, ESRCH);
+		if (link->handle != -1 ? handle_ended(link->handle, step_ms) : server_ended(link))
+			return SERVER_GONE;
 	}
 	sleep_until(at);
 	return CLIENT_DONE;
@@ -124,7 +122,7 @@ static t_client_result look(t_server_link *link, int64_t *step)
 	if (read.kind != CLIENT_OK)
 		return read;
 	if (has_ended(&state))
-		return result_of(CLIENT_ENDED, ESRCH);
+		return SERVER_GONE;
 	*step = look_step_ns(&state);
 	if (*step != 0)
 		link->taken_after = before;
@@ -191,7 +189,7 @@ t_client_result link_open(t_server_link *link, int pid)
 	if (read.kind != CLIENT_OK)
 		return unwatch(link, result_of(CLIENT_UNWATCHED, read.error));
 	if (has_ended(&state) || server_ended(link))
-		return closed(link, result_of(CLIENT_ENDED, ESRCH));
+		return closed(link, SERVER_GONE);
 	if ((state.caught & USER_SIGNALS) != USER_SIGNALS)
 		return closed(link, result_of(CLIENT_NOT_A_SERVER, 0));
 	link->outsider = !in_own_pid_namespace(link->proc_pid);

@@ -63,12 +63,12 @@ static t_client_result lock_when_free(const t_server_link *link, int fd,
 	bool told = false;
 
 	if (server_ended(link))
-		return result_of(CLIENT_ENDED, ESRCH);
+		return SERVER_GONE;
 	while (!try_lock(fd)) {
 		if (errno != EWOULDBLOCK)
 			return because(CLIENT_NO_TURN);
 		if (server_ended(link))
-			return result_of(CLIENT_ENDED, ESRCH);
+			return SERVER_GONE;
 		if (!told && monotonic_ns() >= notice) {
 			waiting(link->pid);
 			told = true;

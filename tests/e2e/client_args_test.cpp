@@ -101,26 +101,18 @@ TEST_P(NoServer, IsRefusedUnsignalledAndLeftRunning)
 	if (under_qemu() && (GetParam().usr1 == SIG_DFL || GetParam().usr2 == SIG_DFL))
 		GTEST_SKIP() << "under qemu-user a signal left at its default action shows as "
 		                "caught in /proc/PID/status: the emulator catches it for the program";
-	int ready[2];
-	ASSERT_EQ(pipe(ready), 0);
-	support::ForkedChild target([&]() -> int {
-		signal(SIGUSR1, GetParam().usr1);
-		signal(SIGUSR2, GetParam().usr2);
-		close(ready[1]);
-		for (;;)
-			pause();
+	auto target = support::waiting_after([] {
+		return signal(SIGUSR1, GetParam().usr1) != SIG_ERR
+		       && signal(SIGUSR2, GetParam().usr2) != SIG_ERR;
 	});
-	ASSERT_NE(target.pid(), -1);
-	close(ready[1]);
-	char none;
-	ASSERT_EQ(read(ready[0], &none, 1), 0); // its dispositions are set
-	close(ready[0]);
-	Ended run = client({std::to_string(target.pid()), "Hi"});
+	ASSERT_NE(target, nullptr); // its dispositions are set
+	const pid_t pid = target->pid();
+	Ended run = client({std::to_string(pid), "Hi"});
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.out, "");
-	EXPECT_EQ(run.err, client_says("process " + std::to_string(target.pid())
+	EXPECT_EQ(run.err, client_says("process " + std::to_string(pid)
 	                               + " is not a server: it does not catch SIGUSR1 and SIGUSR2"));
-	EXPECT_EQ(waitpid(target.pid(), nullptr, WNOHANG), 0) << "the target ended";
+	EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the target ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(

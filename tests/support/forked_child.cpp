@@ -79,4 +79,25 @@ void ForkedChild::end()
 	pid_ = -1;
 }
 
+std::unique_ptr<ForkedChild> waiting_after(const std::function<bool()> &setup)
+{
+	int ready[2];
+	if (pipe(ready) == -1)
+		return nullptr;
+	auto child = std::make_unique<ForkedChild>([&]() -> int {
+		if (!setup())
+			return 1;
+		(void)!write(ready[1], "x", 1);
+		for (;;)
+			pause();
+	});
+	close(ready[1]);
+	// A byte says that setup held; the end of the pipe, that the child
+	// ended without it or was never there.
+	char said;
+	bool set_up = read(ready[0], &said, 1) == 1;
+	close(ready[0]);
+	return set_up ? std::move(child) : nullptr;
+}
+
 } // namespace support

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace support {
 
@@ -50,6 +51,11 @@ public:
 private:
 	pid_t pid_ = -1;
 };
+
+// Forks a child that does `setup` and then waits until it is killed. Given
+// back once the child waits with `setup` done; none when `setup` failed
+// there, or no child could be forked.
+std::unique_ptr<ForkedChild> waiting_after(const std::function<bool()> &setup);
 
 } // namespace support
 

@@ -34,9 +34,11 @@ std::vector<pid_t> processes_where(const std::function<bool(pid_t)> &chosen)
 	std::error_code none;
 	for (const auto &entry : std::filesystem::directory_iterator("/proc", none)) {
 		const std::string name = entry.path().filename();
-		if (name.find_first_not_of("0123456789") == std::string::npos
-		    && chosen(std::stoi(name)))
-			pids.push_back(std::stoi(name));
+		if (name.find_first_not_of("0123456789") != std::string::npos)
+			continue;
+		pid_t pid = std::stoi(name);
+		if (chosen(pid))
+			pids.push_back(pid);
 	}
 	return pids;
 }

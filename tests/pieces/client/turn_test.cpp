@@ -106,20 +106,9 @@ TEST_F(Turn, HeldTurnIsWaitedForSaidOnceAndTakenWhenFreed)
 // The kernel ends the lock with its holder, however that ends.
 TEST_F(Turn, TurnOfAKilledHolderIsFree)
 {
-	int ready[2];
-	ASSERT_EQ(pipe(ready), 0);
-	support::ForkedChild holder([&]() -> int {
-		if (take(target) != -1)
-			(void)!write(ready[1], "x", 1);
-		for (;;)
-			pause();
-	});
-	ASSERT_NE(holder.pid(), -1);
-	close(ready[1]);
-	char got;
-	ASSERT_EQ(read(ready[0], &got, 1), 1); // it holds the turn
-	close(ready[0]);
-	holder.end();
+	auto holder = support::waiting_after([this] { return take(target) != -1; });
+	ASSERT_NE(holder, nullptr); // it holds the turn
+	holder->end();
 	int turn = take(target);
 	EXPECT_NE(turn, -1);
 	EXPECT_EQ(waits_told, 0);
