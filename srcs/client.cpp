@@ -1,3 +1,4 @@
+#include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
 
@@ -8,6 +9,10 @@
 #include "client/server_link.h"
 #include "tarnel.h"
 #include "turn.h"
+
+// Set to 1, the variable lets the client send to any process that catches
+// both signals.
+static constexpr char ANY_RECEIVER[] = "TARNEL_ANY_RECEIVER";
 
 static int usage(void)
 {
@@ -32,37 +37,43 @@ static std::string because_of(int error)
 	return std::string(": ") + strerror(error);
 }
 
-// Says what `result` means for the text to server `server_pid`, unless
-// all went as asked; `turn` is the turn that was tried for.
-static void tell(t_client_result result, int server_pid, const t_turn *turn)
+// Says what `result` means for the text to the link's server, unless all
+// went as asked; `turn` is the turn that was tried for.
+static void tell(t_client_result result, const t_server_link &link, const t_turn &turn)
 {
 	switch (result.kind) {
 	case CLIENT_OK:
 		return;
 	case CLIENT_UNWATCHED:
-		return report("sending with plain pauses: cannot read the state of process ",
-		              server_pid, because_of(result.error));
+		return report("sending with plain pauses to process ", link.pid,
+		              result.error == EREMOTE ? std::string(": /proc does not show it")
+		                                      : ": cannot read " + link.watched
+		                                            + because_of(result.error));
 	case CLIENT_NO_TURN:
 		// A /proc that does not show the server names no file of it.
-		return report("sending without a turn to process ", server_pid,
+		return report("sending without a turn to process ", link.pid,
 		              ", so the text may mix with another client's"
-		                  + (result.error == EREMOTE ? "" : ": cannot use " + turn->file)
+		                  + (result.error == EREMOTE ? "" : ": cannot use " + turn.file)
 		                  + because_of(result.error));
 	case CLIENT_CANNOT_SIGNAL:
-		return report("cannot signal process ", server_pid, because_of(result.error));
+		return report("cannot signal process ", link.pid, because_of(result.error));
 	case CLIENT_NOT_A_SERVER:
-		return report("process ", server_pid,
+		return report("process ", link.pid,
 		              " is not a server: it does not catch SIGUSR1 and SIGUSR2");
+	case CLIENT_NOT_OURS:
+		return report("process ", link.pid,
+		              " is not a server of this system: it holds no turn file ("
+		                  + std::string(ANY_RECEIVER) + "=1 sends to it all the same)");
 	case CLIENT_ENDED:
-		return report("process ", server_pid, " has ended");
+		return report("process ", link.pid, " has ended");
 	}
 }
 
 // Says what `result` means, and whether sending goes on after it.
-static bool goes_on_after(t_client_result result, int server_pid,
-                          const t_turn *turn = nullptr)
+static bool goes_on_after(t_client_result result, const t_server_link &link,
+                          const t_turn &turn)
 {
-	tell(result, server_pid, turn);
+	tell(result, link, turn);
 	return goes_on(result);
 }
 
@@ -79,10 +90,10 @@ static t_client_result send_char(t_server_link *link, signed char c)
 	zal_printf("%c %i ", c, c);
 	zal_putnbrbase(c, "01");
 	zal_putchar('\n');
-	for (int bit = CHARACTER_BITS - 1; bit >= 0; bit--) {
-		int one = (c >> bit) & 1;
+	for (int index = 0; index < CHARACTER_BITS; index++) {
+		int one = (c >> (CHARACTER_BITS - 1 - index)) & 1;
 		zal_putnbr(one);
-		t_client_result sent = link_send(link, one ? SIGUSR1 : SIGUSR2);
+		t_client_result sent = link_send(link, index, one ? SIGUSR1 : SIGUSR2);
 		if (sent.kind != CLIENT_OK)
 			return sent;
 	}
@@ -97,6 +108,15 @@ static t_client_result send_text(t_server_link *link, const char *text)
 			return sent;
 	}
 	return CLIENT_DONE;
+}
+
+// Whether the environment lets the client send to a receiver of another
+// make, which holds no turn file.
+static bool any_receiver(void)
+{
+	const char *set = getenv(ANY_RECEIVER);
+
+	return set != nullptr && strcmp(set, "1") == 0;
 }
 
 // The turn is held until the client ends. Without one the text is still
@@ -116,12 +136,12 @@ int main(int ac, char **av)
 	prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 	t_server_link link;
 	t_turn turn;
-	if (!goes_on_after(link_open(&link, server_pid), server_pid)
-	    || !goes_on_after(take_turn(&link, &turn, say_waiting), server_pid, &turn))
+	if (!goes_on_after(link_open(&link, server_pid), link, turn)
+	    || !goes_on_after(take_turn(&link, any_receiver(), &turn, say_waiting), link, turn)
+	    || !goes_on_after(link_begin(&link, turn.word), link, turn))
 		return 1;
-	link_begin(&link);
 	t_client_result sent = send_text(&link, av[2]);
 	if (sent.kind == CLIENT_OK)
 		sent = link_close(&link);
-	return goes_on_after(sent, server_pid) ? 0 : 1;
+	return goes_on_after(sent, link, turn) ? 0 : 1;
 }

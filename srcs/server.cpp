@@ -1,9 +1,9 @@
 #include <errno.h>
 
 #include "server/append_character.h"
+#include "server/turn_file.h"
 #include "server/user_signals.h"
 #include "tarnel.h"
-#include "turn.h"
 
 t_message message;
 
@@ -66,8 +66,8 @@ int main(void)
 	char c;
 
 	open_standard_descriptors();
-	// Open for the server's life: its clients take turns by it.
-	(void)hold_turn();
+	// Its clients take turns by it, and read there what the handlers hold.
+	message.senders.shown = hold_turn();
 	take_user_signals(sig_handler_1, sig_handler_2);
 	take_timer(sweep_handler, SWEEP_INTERVAL_NS);
 	// The first process of a pid namespace gets no default action for a

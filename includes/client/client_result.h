@@ -15,6 +15,7 @@ typedef enum e_client_outcome {
 	CLIENT_NO_TURN,       // goes on without a turn
 	CLIENT_CANNOT_SIGNAL, // the kernel refuses the signal
 	CLIENT_NOT_A_SERVER,  // it does not catch both SIGUSR1 and SIGUSR2
+	CLIENT_NOT_OURS,      // a receiver of another make: it holds no turn file
 	CLIENT_ENDED          // it has ended, or is a zombie
 } t_client_outcome;
 

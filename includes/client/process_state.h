@@ -11,12 +11,16 @@
 
 // What the kernel shows of a process in /proc/<pid>/status, as far as a
 // client needs it: whether the process has ended or is stopped, which
-// signals wait to be delivered to it and which it catches. In each mask
-// bit n - 1 stands for signal n.
+// signals wait to be delivered to it, which it blocks and which it
+// catches. In each mask bit n - 1 stands for signal n. A signal taken out
+// of the pending set for a handler shows in the blocked set from the moment
+// the kernel has set up the handler's frame until the handler returns,
+// where the handler's mask blocks it.
 
 typedef struct s_process_state {
 	char state;       // the letter of its State line: R, S, T, Z, ...
 	uint64_t pending; // SigPnd (its thread's) with ShdPnd (the process's)
+	uint64_t blocked; // SigBlk: a server's handler blocks both user signals
 	uint64_t caught;  // SigCgt
 } t_process_state;
 
@@ -32,6 +36,15 @@ inline constexpr uint64_t USER_SIGNALS
 // CLIENT_ENDED (ESRCH) once the process is gone, CLIENT_UNWATCHED when it
 // cannot be read, with EINVAL when the record lacks a field.
 [[nodiscard]] t_client_result read_process_state(int fd, t_process_state *state) noexcept;
+
+// The records of its own that a client reads to learn how its /proc names
+// a process: its status, and what it shows of one of its process handles.
+inline constexpr char OWN_STATUS[] = "/proc/self/status";
+
+[[nodiscard]] inline std::string handle_info(int handle)
+{
+	return "/proc/self/fdinfo/" + std::to_string(handle);
+}
 
 // Whether /proc shows this process's own pid namespace, so that its
 // /proc/<pid> is the process that kill(pid) reaches: its record of this
@@ -53,6 +66,12 @@ inline constexpr uint64_t USER_SIGNALS
 [[nodiscard]] inline std::string proc_entry(int pid, const char *name)
 {
 	return "/proc/" + std::to_string(pid) + "/" + name;
+}
+
+// Whether it catches both user signals, as a server must.
+[[nodiscard]] inline bool catches_both(const t_process_state *s) noexcept
+{
+	return (s->caught & USER_SIGNALS) == USER_SIGNALS;
 }
 
 // A zombie has ended too: it takes no more signals.

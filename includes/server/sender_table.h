@@ -8,6 +8,7 @@
 
 #include "channel.h"
 #include "server/server_piece.h"
+#include "turn.h"
 
 // Each sender's bits are assembled apart from every other sender's, keyed
 // by its process id, so a sender that stops halfway through a character
@@ -19,19 +20,26 @@
 // SENDER_QUIET_NS, and that of a sender with an id once that process is
 // gone. A new process given a gone sender's id before the next sweep takes
 // over its partial character.
+//
+// What the table holds of sender 0 is shown in the server's turn file as it
+// changes, a bit taken, a character completed, the slot given to another
+// sender or dropped by a sweep, so that a client outside the namespace can
+// tell what the server holds of its character.
 
 inline constexpr int SENDER_SLOTS = 64;
 
 // One sender partway through a character. A slot is free whenever its
-// count is 0: the first bit of a character takes it and the seventh gives
-// it back, so only senders in the middle of a character hold one, and the
-// count never reaches 7.
+// count is 0: the first bit of a character takes it and the last gives it
+// back, so only senders in the middle of a character hold one, and the
+// count never reaches CHARACTER_BITS.
 typedef struct s_sender {
 	std::atomic<pid_t> pid;
 	std::atomic<uint32_t> count_bits; // bits received of this character
-	std::atomic<char> character;      // the k-th bit received is bit 6 - k
+	std::atomic<char> character;      // the k-th bit received is bit CHARACTER_BITS - 1 - k
 	std::atomic<uint32_t> last_bit;   // the table's clock at its last bit
 } t_sender;
+
+static_assert(CHARACTER_BITS <= 8, "a character fits in a char");
 
 // The table's clock at one sweep, on the monotonic clock's time.
 typedef struct s_sweep_mark {
@@ -46,6 +54,9 @@ typedef struct s_sender_table {
 	// handlers never need the time.
 	t_sweep_mark marks[SWEEP_MARKS];
 	unsigned sweeps;
+	// Where sender 0 is shown: the server's turn file, or nowhere while
+	// none is set. Set before the handlers are installed.
+	t_turn_file *shown;
 } t_sender_table;
 
 static_assert(std::atomic<pid_t>::is_always_lock_free);
@@ -53,8 +64,8 @@ static_assert(std::atomic<uint32_t>::is_always_lock_free);
 static_assert(std::atomic<char>::is_always_lock_free);
 
 // Called from the signal handlers: one walk over the slots, no system call.
-// `bit` is 1 or 0. True when it is the seventh bit of the sender's
-// character, which *completed then holds. A new sender that finds every
+// `bit` is 1 or 0. True when it is the last bit of the sender's character,
+// which *completed then holds. A new sender that finds every
 // slot held takes the one whose partial character has waited longest, and
 // that character is lost.
 [[nodiscard]] bool sender_add_bit(t_sender_table *table, pid_t pid, int bit,
@@ -63,7 +74,8 @@ static_assert(std::atomic<char>::is_always_lock_free);
 // Called every SWEEP_INTERVAL_NS or so, with the monotonic time `now_ns`:
 // drops the partial character of every sender with an id for which
 // gone(pid) holds, and that of sender 0 when a sweep at least
-// SENDER_QUIET_NS ago had already seen its last bit. The server calls it
+// SENDER_QUIET_NS ago had already seen its last bit; shows `now_ns` as the
+// time of the last sweep. The server calls it
 // from a handler that neither bit handler interrupts and that interrupts
 // neither, so that a handler never finds a slot half cleared.
 void sender_sweep(t_sender_table *table, int64_t now_ns, bool (*gone)(pid_t pid));

@@ -59,6 +59,7 @@ bool parse_process_state(const char *record, size_t size,
 
 	if (letter.empty() || !parse_mask(field(text, "SigPnd"), &thread)
 	    || !parse_mask(field(text, "ShdPnd"), &shared)
+	    || !parse_mask(field(text, "SigBlk"), &state->blocked)
 	    || !parse_mask(field(text, "SigCgt"), &state->caught))
 		return false;
 	state->state = letter[0];
@@ -102,7 +103,7 @@ t_client_result proc_is_own(void)
 {
 	char record[4096];
 	std::string_view text;
-	t_client_result read = read_start("/proc/self/status", record, sizeof record, &text);
+	t_client_result read = read_start(OWN_STATUS, record, sizeof record, &text);
 
 	if (read.kind != CLIENT_OK)
 		return read;
@@ -118,7 +119,7 @@ t_client_result proc_is_own(void)
 t_client_result proc_pid_of(int handle, int *pid)
 {
 	char record[256];
-	std::string path = "/proc/self/fdinfo/" + std::to_string(handle);
+	std::string path = handle_info(handle);
 	std::string_view text;
 	t_client_result read = read_start(path.c_str(), record, sizeof record, &text);
 

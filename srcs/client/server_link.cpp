@@ -19,13 +19,26 @@ extern "C" {
 // client waits for.
 static constexpr int64_t kWatchedStepNs = 100'000'000;
 
-t_client_result signal_server(const t_server_link *link, int signum) noexcept
+// The kernel refuses a call it has not, or that a filter of system calls
+// refuses (as container runtimes do for calls they do not know): kill()
+// is then the way, with every check still made.
+static bool refused_call(int error)
+{
+	return error == ENOSYS || error == EPERM;
+}
+
+t_client_result signal_server(t_server_link *link, int signum) noexcept
 {
 	if (link->pid <= 0)
 		return result_of(CLIENT_CANNOT_SIGNAL, EINVAL);
-	int sent = link->handle != -1 ? pidfd_send_signal(link->handle, signum, nullptr, 0)
-	                              : kill(link->pid, signum);
-	if (sent == -1)
+	if (link->handle != -1 && !link->by_kill) {
+		if (pidfd_send_signal(link->handle, signum, nullptr, 0) == 0)
+			return CLIENT_DONE;
+		if (!refused_call(errno))
+			return because(errno == ESRCH ? CLIENT_ENDED : CLIENT_CANNOT_SIGNAL);
+		link->by_kill = true;
+	}
+	if (kill(link->pid, signum) == -1)
 		return because(errno == ESRCH ? CLIENT_ENDED : CLIENT_CANNOT_SIGNAL);
 	return CLIENT_DONE;
 }
@@ -45,7 +58,7 @@ bool server_ended(const t_server_link *link) noexcept
 	if (link->handle != -1)
 		return handle_ended(link->handle, 0);
 	if (link->record == -1)
-		return signal_server(link, 0).kind == CLIENT_ENDED;
+		return link->pid > 0 && kill(link->pid, 0) == -1 && errno == ESRCH;
 	t_client_result read = read_process_state(link->record, &state);
 	return read.kind == CLIENT_OK ? has_ended(&state) : read.kind == CLIENT_ENDED;
 }
@@ -97,17 +110,21 @@ static t_client_result closed(t_server_link *link, t_client_result result)
 	return unwatch(link, result);
 }
 
-int64_t look_step_ns(const t_process_state *state) noexcept
+int64_t look_step_ns(const t_process_state *state, bool handlers) noexcept
 {
-	if ((state->pending & USER_SIGNALS) == 0)
+	uint64_t busy = state->pending | (handlers ? state->blocked : 0);
+
+	if ((busy & USER_SIGNALS) == 0)
 		return 0;
 	return is_stopped(state) ? LOOK_STOPPED_NS : LOOK_RUNNING_NS;
 }
 
-// One look at the record. *step is 0 once neither user signal is pending
-// there, else how long to sleep before the next look; a signal still
-// pending was not taken before the look. A record that can no longer be
-// read ends the sending as a failed signal would.
+// One look at the record. *step is 0 once the server has taken every user
+// signal, with the word handled it too, else how long to sleep before the
+// next look; a signal still pending was not taken before the look. A
+// record that can no longer be read ends the sending as a failed signal
+// would; a process that no longer catches both signals (it has executed
+// another program) is signalled no more.
 static t_client_result look(t_server_link *link, int64_t *step)
 {
 	t_process_state state;
@@ -123,7 +140,9 @@ static t_client_result look(t_server_link *link, int64_t *step)
 		return read;
 	if (has_ended(&state))
 		return SERVER_GONE;
-	*step = look_step_ns(&state);
+	if (!catches_both(&state))
+		return result_of(CLIENT_NOT_A_SERVER, 0);
+	*step = look_step_ns(&state, link->word != nullptr);
 	if (*step != 0)
 		link->taken_after = before;
 	return CLIENT_DONE;
@@ -160,45 +179,89 @@ static t_client_result wait_to_signal(t_server_link *link, bool looks)
 	return CLIENT_DONE;
 }
 
-// Where the kernel has process handles, the record is found through the
-// handle, and believed only once the handle shows the process still there
-// after it was opened: the record is then that process's, not another's
-// that took its pid.
-t_client_result link_open(t_server_link *link, int pid)
+// Waits until the server has taken every signal and holds nothing of
+// sender 0: what a sender before left half done has been dropped, and what
+// this client sent has been completed or dropped. The drop comes at a
+// sweep, however late the server gets to it.
+static t_client_result settle(t_server_link *link)
 {
-	*link = t_server_link{.pid = pid};
-	// Without process handles, or for a thread's id, kill() as before.
-	if (pid > 0 && (link->handle = pidfd_open(pid, 0)) == -1 && errno != ENOSYS
-	    && errno != EINVAL)
-		return because(CLIENT_CANNOT_SIGNAL);
-	t_client_result found = signal_server(link, 0);
-	if (found.kind != CLIENT_OK)
-		return closed(link, result_of(CLIENT_CANNOT_SIGNAL, found.error));
-	if (link->handle != -1)
-		found = proc_pid_of(link->handle, &link->proc_pid);
-	else if ((found = proc_is_own()).kind == CLIENT_OK)
-		link->proc_pid = pid;
-	if (found.kind != CLIENT_OK)
-		return found.kind == CLIENT_ENDED ? closed(link, found) : found;
-	link->record = open(proc_entry(link->proc_pid, "status").c_str(),
-	                    O_RDONLY | O_CLOEXEC);
-	if (link->record == -1)
-		return because(CLIENT_UNWATCHED);
-	t_process_state state;
-	t_client_result read = read_process_state(link->record, &state);
-	if (read.kind != CLIENT_OK)
-		return unwatch(link, result_of(CLIENT_UNWATCHED, read.error));
-	if (has_ended(&state) || server_ended(link))
-		return closed(link, SERVER_GONE);
-	if ((state.caught & USER_SIGNALS) != USER_SIGNALS)
-		return closed(link, result_of(CLIENT_NOT_A_SERVER, 0));
-	link->outsider = !in_own_pid_namespace(link->proc_pid);
+	for (;;) {
+		int64_t step;
+		t_client_result seen = look(link, &step);
+		if (seen.kind != CLIENT_OK)
+			return seen;
+		if (step == 0 && link->word->held_bits.load() == 0)
+			return CLIENT_DONE;
+		seen = nap_until(link, monotonic_ns() + (step != 0 ? step : LOOK_HELD_NS));
+		if (seen.kind != CLIENT_OK)
+			return seen;
+	}
+}
+
+// Where the link's server keeps its word, and the link can see whether its
+// handlers are done, the word paces a client that it names 0.
+static bool by_word(const t_server_link *link)
+{
+	return link->word != nullptr;
+}
+
+// Whether the server, which has taken every signal, holds just what it was
+// sent of the character in hand, and has completed what was sent before.
+static bool word_agrees(const t_server_link *link)
+{
+	return link->word->held_bits.load() == static_cast<uint32_t>(link->sent % CHARACTER_BITS)
+	       && link->word->completed.load() == link->completed;
+}
+
+// Without the word: a gap this long in the middle of a character may have
+// let the server drop its first bits.
+static bool stalled(const t_server_link *link)
+{
+	return link->outsider && link->sent % CHARACTER_BITS != 0
+	       && monotonic_ns() - link->taken_after >= STALL_NS;
+}
+
+// Waits until the server is ready for the signal `next` (0: none, the
+// end). *lost when it may have lost some of the character in hand.
+static t_client_result ready_for(t_server_link *link, int next, bool *lost)
+{
+	bool looks = by_word(link) || link->last_signal != SIGUSR1 || next != SIGUSR2;
+	t_client_result ready = wait_to_signal(link, looks);
+
+	if (ready.kind == CLIENT_OK)
+		*lost = by_word(link) ? !word_agrees(link) : stalled(link);
+	return ready;
+}
+
+// Without the word, once the server has taken every signal the client
+// waits until it has surely dropped the half character, and sends it again.
+static t_client_result wait_out_stall(t_server_link *link)
+{
+	t_client_result taken = wait_to_signal(link, true);
+
+	if (taken.kind != CLIENT_OK)
+		return taken;
+	link->next_signal = monotonic_ns() + OUTSIDER_WAIT_NS;
+	link->sent = 0;
 	return CLIENT_DONE;
 }
 
-void link_begin(t_server_link *link)
+// Once the server holds nothing of sender 0, the character in hand is
+// sent again unless the server completed it: only its late last bit can
+// have done so, and a count that grew otherwise is another sender's.
+static t_client_result lost_again(t_server_link *link)
 {
-	link->next_signal = monotonic_ns() + (link->outsider ? OUTSIDER_WAIT_NS : 0);
+	if (!by_word(link))
+		return wait_out_stall(link);
+	t_client_result settled = settle(link);
+	if (settled.kind != CLIENT_OK)
+		return settled;
+	uint32_t completed = link->word->completed.load();
+	bool done = link->sent == CHARACTER_BITS && completed != link->completed - 1;
+	link->completed = completed;
+	if (!done)
+		link->sent = 0;
+	return CLIENT_DONE;
 }
 
 static t_client_result signal_now(t_server_link *link, int signum)
@@ -212,48 +275,105 @@ static t_client_result signal_now(t_server_link *link, int signum)
 	return CLIENT_DONE;
 }
 
-// After a stall the server may have dropped the half character, or may
-// still hold it: once it has taken every signal the client waits until it
-// has surely dropped it, and the character starts again.
-static t_client_result wait_out_stall(t_server_link *link)
+// Sends the next signal of the character in hand.
+static t_client_result send_in_hand(t_server_link *link)
 {
-	t_client_result taken = wait_to_signal(link, true);
+	t_client_result sent = signal_now(link, link->character[link->sent]);
 
-	if (taken.kind != CLIENT_OK)
-		return taken;
-	link->next_signal = monotonic_ns() + OUTSIDER_WAIT_NS;
+	if (sent.kind == CLIENT_OK && ++link->sent == CHARACTER_BITS)
+		link->completed++;
+	return sent;
+}
+
+// Waits until the server is ready for `next` (0: none) after all that the
+// caller gave, sending again first what it lost of the character in hand.
+static t_client_result catch_up(t_server_link *link, int next)
+{
+	for (;;) {
+		bool given_all = link->sent == link->given;
+		bool lost = false;
+		t_client_result ready
+			= ready_for(link, given_all ? next : link->character[link->sent], &lost);
+		if (ready.kind == CLIENT_OK && lost)
+			ready = lost_again(link);
+		else if (ready.kind == CLIENT_OK && given_all)
+			return CLIENT_DONE;
+		else if (ready.kind == CLIENT_OK)
+			ready = send_in_hand(link);
+		if (ready.kind != CLIENT_OK)
+			return ready;
+	}
+}
+
+// Where the kernel has process handles, the record is found through the
+// handle, and believed only once the handle shows the process still there
+// after it was opened: the record is then that process's, not another's
+// that took its pid.
+t_client_result link_open(t_server_link *link, int pid)
+{
+	*link = t_server_link{.pid = pid};
+	// Without process handles, or for a thread's id, kill() as before.
+	if (pid > 0 && (link->handle = pidfd_open(pid, 0)) == -1 && !refused_call(errno)
+	    && errno != EINVAL)
+		return because(CLIENT_CANNOT_SIGNAL);
+	t_client_result found = signal_server(link, 0);
+	if (found.kind != CLIENT_OK)
+		return closed(link, result_of(CLIENT_CANNOT_SIGNAL, found.error));
+	if (link->handle != -1) {
+		link->watched = handle_info(link->handle);
+		found = proc_pid_of(link->handle, &link->proc_pid);
+	} else {
+		link->watched = OWN_STATUS;
+		found = proc_is_own();
+		link->proc_pid = found.kind == CLIENT_OK ? pid : 0;
+	}
+	if (found.kind != CLIENT_OK)
+		return found.kind == CLIENT_ENDED ? closed(link, found) : found;
+	link->watched = proc_entry(link->proc_pid, "status");
+	link->record = open(link->watched.c_str(), O_RDONLY | O_CLOEXEC);
+	if (link->record == -1)
+		return because(CLIENT_UNWATCHED);
+	t_process_state state;
+	t_client_result read = read_process_state(link->record, &state);
+	if (read.kind != CLIENT_OK)
+		return unwatch(link, result_of(CLIENT_UNWATCHED, read.error));
+	if (has_ended(&state) || server_ended(link))
+		return closed(link, SERVER_GONE);
+	if (!catches_both(&state))
+		return closed(link, result_of(CLIENT_NOT_A_SERVER, 0));
+	link->outsider = !in_own_pid_namespace(link->proc_pid);
 	return CLIENT_DONE;
 }
 
-// Sends the character's signals from `next` on, up to `signum`, the one
-// asked for; a stall sends the character again from its first.
-t_client_result link_send(t_server_link *link, int signum)
+t_client_result link_begin(t_server_link *link, const t_turn_file *word)
 {
-	int upto = link->in_character;
-
-	link->character[upto] = signum;
-	for (int next = link->in_character; next <= upto;) {
-		int sending = link->character[next];
-		bool looks = link->last_signal != SIGUSR1 || sending != SIGUSR2;
-		t_client_result ready = wait_to_signal(link, looks);
-		if (ready.kind != CLIENT_OK)
-			return ready;
-		if (next > 0 && link->outsider
-		    && monotonic_ns() - link->taken_after >= STALL_NS) {
-			if ((ready = wait_out_stall(link)).kind != CLIENT_OK)
-				return ready;
-			next = 0;
-			continue;
-		}
-		if ((ready = signal_now(link, sending)).kind != CLIENT_OK)
-			return ready;
-		next++;
+	link->next_signal = monotonic_ns();
+	if (!link->outsider)
+		return CLIENT_DONE;
+	if (word == nullptr || link->record == -1) {
+		link->next_signal += OUTSIDER_WAIT_NS;
+		return CLIENT_DONE;
 	}
-	link->in_character = (upto + 1) % CHARACTER_BITS;
-	return CLIENT_DONE;
+	link->word = word;
+	t_client_result settled = settle(link);
+	link->completed = word->completed.load();
+	return settled;
+}
+
+t_client_result link_send(t_server_link *link, int index, int signum)
+{
+	t_client_result ready = catch_up(link, signum);
+
+	if (ready.kind != CLIENT_OK)
+		return ready;
+	if (index == 0)
+		link->given = link->sent = 0;
+	link->character[index] = signum;
+	link->given = index + 1;
+	return send_in_hand(link);
 }
 
 t_client_result link_close(t_server_link *link)
 {
-	return closed(link, wait_to_signal(link, true));
+	return closed(link, catch_up(link, 0));
 }

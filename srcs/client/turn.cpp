@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string_view>
@@ -51,7 +53,7 @@ t_client_result turn_path(int proc_pid, std::string *path)
 	if (unreadable != 0)
 		return result_of(CLIENT_NO_TURN, unreadable);
 	*path = proc_entry(proc_pid, "environ");
-	return CLIENT_DONE;
+	return result_of(CLIENT_NOT_OURS, 0);
 }
 
 // Locks `fd`, opened by the server's pid, once the turn is free: it is the
@@ -80,14 +82,32 @@ static t_client_result lock_when_free(const t_server_link *link, int fd,
 	return CLIENT_DONE;
 }
 
-t_client_result take_turn(const t_server_link *link, t_turn *turn,
+// The server's word in its turn file, or none: an earlier release's
+// server keeps the file empty, and a receiver's environ is no such file.
+static const t_turn_file *word_in(int fd)
+{
+	struct stat file;
+
+	if (fstat(fd, &file) == -1 || file.st_size < static_cast<off_t>(sizeof(t_turn_file)))
+		return nullptr;
+	void *mapped = mmap(nullptr, sizeof(t_turn_file), PROT_READ, MAP_SHARED, fd, 0);
+	if (mapped == MAP_FAILED)
+		return nullptr;
+	const t_turn_file *word = static_cast<const t_turn_file *>(mapped);
+	if (word->magic == TURN_MAGIC && word->version == TURN_VERSION)
+		return word;
+	munmap(mapped, sizeof(t_turn_file));
+	return nullptr;
+}
+
+t_client_result take_turn(const t_server_link *link, bool any_receiver, t_turn *turn,
                           void (*waiting)(int server_pid))
 {
 	*turn = t_turn{};
 	if (link->proc_pid <= 0)
 		return result_of(CLIENT_NO_TURN, EREMOTE);
 	t_client_result found = turn_path(link->proc_pid, &turn->file);
-	if (found.kind != CLIENT_OK)
+	if (found.kind != CLIENT_OK && !(found.kind == CLIENT_NOT_OURS && any_receiver))
 		return found;
 	int fd = open(turn->file.c_str(), O_RDONLY | O_CLOEXEC);
 	if (fd == -1)
@@ -98,5 +118,16 @@ t_client_result take_turn(const t_server_link *link, t_turn *turn,
 		return taken;
 	}
 	turn->fd = fd;
+	if (found.kind == CLIENT_OK)
+		turn->word = word_in(fd);
 	return CLIENT_DONE;
+}
+
+void let_turn_go(t_turn *turn)
+{
+	if (turn->word != nullptr)
+		munmap(const_cast<t_turn_file *>(turn->word), sizeof(t_turn_file));
+	if (turn->fd != -1)
+		close(turn->fd);
+	*turn = t_turn{};
 }

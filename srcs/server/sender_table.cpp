@@ -4,6 +4,15 @@
 // accesses never interleave; the atomics make them well defined across the
 // handler boundary.
 
+// Where sender 0 is shown: the server's turn file, or, while none is set,
+// a record that no one reads.
+static t_turn_file unshown;
+
+static t_turn_file *shown(t_sender_table *table) noexcept
+{
+	return table->shown != nullptr ? table->shown : &unshown;
+}
+
 // The age, in bits taken since, of a slot's last bit. The clock wraps
 // after 2^32 bits, days of signals, and the difference with it.
 static uint32_t age(const t_sender_table *table, const t_sender *slot) noexcept
@@ -30,6 +39,8 @@ static t_sender *slot_of(t_sender_table *table, pid_t pid) noexcept
 		}
 	}
 	t_sender *taken = free_slot != nullptr ? free_slot : oldest;
+	if (taken == oldest && taken->pid.load() == 0)
+		shown(table)->held_bits.store(0);
 	taken->count_bits.store(0);
 	taken->character.store(0);
 	taken->pid.store(pid);
@@ -47,13 +58,18 @@ bool sender_add_bit(t_sender_table *table, pid_t pid, int bit,
 
 	slot->last_bit.store(now);
 	if (bit)
-		slot->character.fetch_or(static_cast<char>(1 << (6 - count)));
-	if (count + 1 < 7) {
+		slot->character.fetch_or(static_cast<char>(1 << (CHARACTER_BITS - 1 - count)));
+	bool last = count + 1 == CHARACTER_BITS;
+	if (pid == 0)
+		shown(table)->held_bits.store(last ? 0 : count + 1);
+	if (!last) {
 		slot->count_bits.store(count + 1);
 		return false;
 	}
 	*completed = slot->character.exchange(0);
 	slot->count_bits.store(0);
+	if (pid == 0)
+		shown(table)->completed.store(shown(table)->completed.load() + 1);
 	return true;
 }
 
@@ -94,7 +110,10 @@ void sender_sweep(t_sender_table *table, int64_t now_ns, bool (*gone)(pid_t pid)
 			continue;
 		slot.character.store(0);
 		slot.count_bits.store(0);
+		if (pid == 0)
+			shown(table)->held_bits.store(0);
 	}
 	table->marks[table->sweeps % SWEEP_MARKS] = {now_ns, table->clock.load()};
 	table->sweeps++;
+	shown(table)->last_sweep_ns.store(now_ns);
 }

@@ -2,6 +2,7 @@
 
 #include "programs.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,7 +84,12 @@ struct Target {
 	const char *name;
 	void (*usr1)(int); // SIG_DFL, SIG_IGN or a handler
 	void (*usr2)(int);
+	const char *said;  // why it is no server, after "process N"
 };
+
+constexpr char kCatchesNot[] = " is not a server: it does not catch SIGUSR1 and SIGUSR2";
+constexpr char kNoTurnFile[] = " is not a server of this system: it holds no turn file "
+                               "(TARNEL_ANY_RECEIVER=1 sends to it all the same)";
 
 PRINT_BY_NAME(Target);
 
@@ -110,17 +116,66 @@ TEST_P(NoServer, IsRefusedUnsignalledAndLeftRunning)
 	Ended run = client({std::to_string(pid), "Hi"});
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.out, "");
-	EXPECT_EQ(run.err, client_says("process " + std::to_string(pid)
-	                               + " is not a server: it does not catch SIGUSR1 and SIGUSR2"));
+	EXPECT_EQ(run.err, client_says("process " + std::to_string(pid) + GetParam().said));
 	EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the target ended";
 }
 
+// A process that catches both signals but holds no turn file is a receiver
+// of another make, such as a shell with traps or a daemon that reloads on
+// them: a mistyped pid must not send it the text.
 INSTANTIATE_TEST_SUITE_P(
 	ClientArgs, NoServer,
-	::testing::Values(Target{"DefaultActions", SIG_DFL, SIG_DFL},
-	                  Target{"IgnoresBoth", SIG_IGN, SIG_IGN},
-	                  Target{"CatchesOnlySigusr1", end_on_signal, SIG_DFL},
-	                  Target{"CatchesOnlySigusr2", SIG_IGN, end_on_signal}),
+	::testing::Values(Target{"DefaultActions", SIG_DFL, SIG_DFL, kCatchesNot},
+	                  Target{"IgnoresBoth", SIG_IGN, SIG_IGN, kCatchesNot},
+	                  Target{"CatchesOnlySigusr1", end_on_signal, SIG_DFL, kCatchesNot},
+	                  Target{"CatchesOnlySigusr2", SIG_IGN, end_on_signal, kCatchesNot},
+	                  Target{"CatchesBothWithoutATurnFile", end_on_signal, end_on_signal,
+	                         kNoTurnFile}),
 	by_name);
+
+// Where the receiver below writes the bit of each signal it takes.
+int bits_out = -1;
+
+void take_one(int)
+{
+	(void)!write(bits_out, "1", 1);
+}
+
+void take_zero(int)
+{
+	(void)!write(bits_out, "0", 1);
+}
+
+// Where the environment says so, the client sends to such a receiver all
+// the same, and paces its signals as for a server.
+TEST_F(ClientArgs, AnyReceiverIsSentTheTextWhereTheEnvironmentSaysSo)
+{
+	int bits[2];
+	ASSERT_EQ(pipe2(bits, O_CLOEXEC | O_NONBLOCK), 0);
+	bits_out = bits[1];
+	auto receiver = support::waiting_after([] {
+		return signal(SIGUSR1, take_one) != SIG_ERR && signal(SIGUSR2, take_zero) != SIG_ERR;
+	});
+	close(bits[1]);
+	ASSERT_NE(receiver, nullptr);
+	Ended run = Started({CLIENT_PATH, std::to_string(receiver->pid()), "Hi"},
+	                    {.env = {"TARNEL_ANY_RECEIVER=1"}})
+	                .finish();
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(run.out, client_echo("Hi"));
+	std::string sent;
+	for (char c : std::string("Hi"))
+		for (int bit : bits_of(c))
+			sent += static_cast<char>('0' + bit);
+	std::string taken;
+	EXPECT_TRUE(eventually([&] {
+		char got[64];
+		ssize_t n = read(bits[0], got, sizeof got);
+		taken.append(got, n > 0 ? static_cast<size_t>(n) : 0);
+		return taken.size() >= sent.size();
+	}));
+	EXPECT_EQ(taken, sent);
+	close(bits[0]);
+}
 
 } // namespace

@@ -176,8 +176,9 @@ TEST_F(Programs, WithoutProcTheClientWarnsAndSendsWithPlainPauses)
 	if (run.status == 126)
 		GTEST_SKIP() << "no mount namespace can be made here";
 	EXPECT_EQ(run.status, 0);
-	EXPECT_EQ(run.err, client_says("sending with plain pauses: cannot read the state of process "
-	                               + pid + ": No such file or directory")
+	EXPECT_EQ(run.err, client_says("sending with plain pauses to process " + pid
+	                               + ": cannot read /proc/" + pid
+	                               + "/status: No such file or directory")
 	                       + without_a_turn(pid, "No such file or directory"));
 	EXPECT_EQ(run.out, client_echo("Hi"));
 	EXPECT_EQ(numbers_in(sent), signals_for("Hi"));

@@ -27,27 +27,13 @@ using std::chrono::steady_clock;
 constexpr milliseconds kPastTheDrop{2500};
 static_assert(kPastTheDrop > std::chrono::nanoseconds(LATEST_DROP_NS));
 
-class OutsideClient : public ContainedServerTest {
-protected:
-	// Whether the client sent `text` whole, its echo and the server's lines
-	// exactly what they would have been without a stall.
-	::testing::AssertionResult arrived_whole(Started &client, const std::string &text,
-	                                         const std::string &echo_prefix = "")
-	{
-		Ended run = client.finish();
-		if (run.status != 0 || !run.err.empty())
-			return ::testing::AssertionFailure()
-			       << "status " << run.status << ", said " << run.err;
-		if (auto echo = same_bytes(echo_prefix + run.out, client_echo(text)); !echo)
-			return echo;
-		return server_wrote(server_lines("", text));
-	}
-};
+using OutsideClient = ContainedServerTest;
 
 struct Stall {
 	const char *name;
 	const char *text;
-	int after; // the signals sent before it
+	int after;      // the signals sent before it
+	bool by_clocks; // the server keeps no word, as an earlier release's
 };
 
 PRINT_BY_NAME(Stall);
@@ -57,10 +43,18 @@ class OutsideClientStopped : public OutsideClient,
 
 // Stopped (Ctrl-Z) in the middle of a character for longer than the
 // server keeps half a character of sender 0, the client sends that
-// character again from its first bit once it goes on.
+// character again from its first bit once it goes on: as the server's word
+// shows what it dropped, or by the clock where it keeps none.
 TEST_P(OutsideClientStopped, PastTheDropStillArrivesWhole)
 {
 	const Stall &stall = GetParam();
+	if (stall.by_clocks) {
+		Launch empty = preloaded(EMPTY_TURN_FILE_PATH, {});
+		empty.setup = kOwnPidNamespace.setup;
+		empty.own_pid_namespace = true;
+		server = std::make_unique<Server>();
+		ASSERT_TRUE(server->start(empty));
+	}
 	Started client({CLIENT_PATH, std::to_string(server->pid()), stall.text},
 	               preloaded(CLIENT_KILLS_PATH, {"CLIENT_KILLS_STOP_SELF_AFTER="
 	                                                 + std::to_string(stall.after)}));
@@ -72,10 +66,13 @@ TEST_P(OutsideClientStopped, PastTheDropStillArrivesWhole)
 
 // 'H' is 1001000: its first signal is a SIGUSR1 that a SIGUSR2 follows
 // without a look at the server; the tenth is the third of 'i'.
-INSTANTIATE_TEST_SUITE_P(Programs, OutsideClientStopped,
-                         ::testing::Values(Stall{"AfterASigusr1", "Hi", 1},
-                                           Stall{"InTheSecondCharacter", "Hi there", 10}),
-                         by_name);
+INSTANTIATE_TEST_SUITE_P(
+	Programs, OutsideClientStopped,
+	::testing::Values(Stall{"AfterASigusr1", "Hi", 1, false},
+	                  Stall{"InTheSecondCharacter", "Hi there", 10, false},
+	                  Stall{"AfterASigusr1ByClocks", "Hi", 1, true},
+	                  Stall{"InTheSecondCharacterByClocks", "Hi there", 10, true}),
+	by_name);
 
 // A reader that takes none of the echo for a while blocks the client in
 // its echo of a bit, in the middle of a character: its pipe is one page
@@ -109,11 +106,15 @@ TEST_F(OutsideClient, WhoseEchoIsBlockedPastTheDropStillArrivesWhole)
 	EXPECT_TRUE(arrived_whole(client, text, out.substr(filler.size())));
 }
 
-// The client waits a while before its first signal, so that what a client
-// killed before it left half done is dropped; it watches the server all
-// the while.
-TEST_F(OutsideClient, EndsWithinASecondOfItsServerDuringItsFirstWait)
+// The client sends nothing while the server holds a half character of
+// sender 0, here that of a sender stalled outside the namespace, and the
+// server stopped before it could drop it; it watches the server all the
+// while.
+TEST_F(OutsideClient, EndsWithinASecondOfItsServerWhileItWaitsForAHalfCharacterToGo)
 {
+	StalledSender stalled(server->pid(), {1, 0, 1}, {});
+	ASSERT_TRUE(stalled.stalled());
+	ASSERT_EQ(kill(server->pid(), SIGSTOP), 0);
 	Started client({CLIENT_PATH, std::to_string(server->pid()), "Hi"});
 	ASSERT_TRUE(eventually([&] { return has_turn_open(client.pid()); }));
 	auto killed = steady_clock::now();
@@ -122,8 +123,7 @@ TEST_F(OutsideClient, EndsWithinASecondOfItsServerDuringItsFirstWait)
 	EXPECT_LT(steady_clock::now() - killed, std::chrono::seconds(1));
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.err, client_says("process " + std::to_string(server->pid()) + " has ended"));
-	// The header of the first character and its first bit digit.
-	EXPECT_EQ(run.out, client_echo("H").substr(0, client_echo("H").find('\n') + 2));
+	EXPECT_EQ(run.out, "");
 }
 
 // The host pid of the process whose id in its own pid namespace, that of
@@ -175,11 +175,6 @@ TEST(ReusedPid, AStoppedClientSignalsNoProcessThatTookItsServersPid)
 	// Once it sleeps as `sleep`, it is no longer the shell's child on its
 	// way there.
 	pid_t taker = 0;
-	auto name_of = [](pid_t pid) {
-		std::string name;
-		std::getline(std::ifstream(proc_entry(pid, "comm")), name);
-		return name;
-	};
 	ASSERT_TRUE(eventually([&] {
 		return (taker = host_pid_of(inner, first.pid())) != 0 && name_of(taker) == "sleep"
 		       && state_of(taker).state == 'S';

@@ -6,7 +6,9 @@
 // goes out, as a user's Ctrl-Z would, so that this signal stays pending
 // there for as long as the test keeps the target stopped. With
 // CLIENT_KILLS_STOP_SELF_AFTER=N the client stops itself once the Nth
-// signal has gone out, until the test continues it.
+// signal has gone out, until the test continues it. With
+// CLIENT_KILLS_DELAY_AT=N the Nth signal goes out CLIENT_KILLS_DELAY_MS
+// late, as from a send that the kernel held up.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -80,18 +82,20 @@ pid_t pid_of(int pidfd) noexcept
 	return line != nullptr ? static_cast<pid_t>(atoi(line + 5)) : 0;
 }
 
-// The signal number N of the variable `name`, or 0 for none.
+// The number N of the variable `name`, or 0 for none.
 size_t signal_number(const char *name) noexcept
 {
 	const char *n = getenv(name);
 	return n != nullptr ? strtoul(n, nullptr, 10) : 0;
 }
 
-// Logs a signal that goes out to `pid`, and stops the target first when it
-// is the one asked for.
+// Logs a signal that goes out to `pid`, and stops the target first, or
+// holds the signal back, when it is the one asked for.
 void sending(pid_t pid, int sig) noexcept
 {
 	static const size_t stopped_at = signal_number("CLIENT_KILLS_STOP_AT");
+	static const size_t delayed_at = signal_number("CLIENT_KILLS_DELAY_AT");
+	static const size_t delay_ms = signal_number("CLIENT_KILLS_DELAY_MS");
 
 	if (sig == 0)
 		return;
@@ -99,6 +103,11 @@ void sending(pid_t pid, int sig) noexcept
 		sent[count] = sig;
 	if (++count == stopped_at)
 		stop(pid);
+	if (count == delayed_at) {
+		const timespec delay = {static_cast<time_t>(delay_ms / 1000),
+		                        static_cast<long>(delay_ms % 1000) * 1'000'000};
+		nanosleep(&delay, nullptr);
+	}
 }
 
 // The client stops itself once the signal asked for has gone out.

@@ -50,6 +50,13 @@ long status_field(pid_t pid, std::string_view field)
 }
 
 // The last of the ids on the line, the innermost namespace's.
+std::string name_of(pid_t pid)
+{
+	std::string name;
+	std::getline(std::ifstream(proc_entry(pid, "comm")), name);
+	return name;
+}
+
 pid_t own_namespace_pid(pid_t pid)
 {
 	std::optional<std::string> ids = status_line(pid, "NSpid:");

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,10 @@ std::vector<pid_t> processes_where(const std::function<bool(pid_t)> &chosen);
 // The number on the line `field` (such as "PPid:") of the status record of
 // process `pid`, or -1.
 long status_field(pid_t pid, std::string_view field);
+
+// The name of the program that process `pid` runs, as its comm shows it;
+// empty once it is gone.
+std::string name_of(pid_t pid);
 
 // The id that process `pid` has in its own pid namespace.
 pid_t own_namespace_pid(pid_t pid);

@@ -44,8 +44,9 @@ bool send_bits(pid_t server, const std::vector<int> &bits)
 	t_server_link link;
 	if (link_open(&link, server).kind != CLIENT_OK)
 		return false;
-	for (int bit : bits)
-		if (link_send(&link, bit ? SIGUSR1 : SIGUSR2).kind != CLIENT_OK)
+	for (size_t i = 0; i < bits.size(); i++)
+		if (link_send(&link, static_cast<int>(i % CHARACTER_BITS), bits[i] ? SIGUSR1 : SIGUSR2).kind
+		    != CLIENT_OK)
 			return false;
 	return link_close(&link).kind == CLIENT_OK;
 }

@@ -112,6 +112,17 @@ std::unique_ptr<Started> ServerTest::start_client(const std::string &text,
 	return same_bytes(server->output(), bytes);
 }
 
+::testing::AssertionResult ServerTest::arrived_whole(Started &client, const std::string &text,
+                                                     const std::string &echo_prefix)
+{
+	Ended run = client.finish();
+	if (run.status != 0 || !run.err.empty())
+		return ::testing::AssertionFailure() << "status " << run.status << ", said " << run.err;
+	if (auto echo = same_bytes(echo_prefix + run.out, client_echo(text)); !echo)
+		return echo;
+	return server_wrote(server_lines("", text));
+}
+
 ::testing::AssertionResult ServerTest::server_ends_with_lines_for(
 	const std::string &text)
 {

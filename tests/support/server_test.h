@@ -38,6 +38,12 @@ protected:
 	// Whether the server's output grows to `bytes`; compared with them
 	// once it has written as much, or the wait is over.
 	::testing::AssertionResult server_wrote(const std::string &bytes);
+	// Whether `client` sent `text` whole to a server that had received
+	// nothing before: it ends well, saying nothing, and its echo (after
+	// `echo_prefix`, what a test read of it already) and the server's lines
+	// are exactly what they would have been had nothing come in between.
+	::testing::AssertionResult arrived_whole(Started &client, const std::string &text,
+	                                         const std::string &echo_prefix = "");
 	// Whether the server's output comes to end with the lines for `text`,
 	// whatever it had received before.
 	::testing::AssertionResult server_ends_with_lines_for(

@@ -1,9 +1,10 @@
 #ifndef SHIMS_H
 #define SHIMS_H
 
-// Libraries preloaded into the client to see what it does from the inside
-// (CLIENT_KILLS_PATH, STDERR_WRITES_PATH, KILL_CLOCK_PATH), and the files
-// they leave.
+// Libraries preloaded into the programs to see and steer what they do from
+// the inside (CLIENT_KILLS_PATH, STDERR_WRITES_PATH, KILL_CLOCK_PATH into
+// the client, SERVER_EXECS_PATH and EMPTY_TURN_FILE_PATH into the server),
+// and the files they leave.
 
 #include "launch.h"
 

@@ -26,10 +26,12 @@ TEST_P(SignalServerRefuses, PidsBelowOne)
 INSTANTIATE_TEST_SUITE_P(ProcessGroupsAndAll, SignalServerRefuses,
                          ::testing::Values(0, -1, INT_MIN));
 
-// What a look waits before the next, for what it found in the record.
+// What a look waits before the next, for what it found in the record, and
+// whether a handler still running counts.
 struct LookCase {
 	const char *name;
 	t_process_state seen;
+	bool handlers;
 	bool waits;
 	bool stopped;
 };
@@ -40,11 +42,14 @@ class LookStep : public ::testing::TestWithParam<LookCase> {};
 
 // A server with a signal pending that runs takes it within microseconds,
 // so the next look comes well within a pause; a stopped one may stay so
-// for long, and looking at it every pause would burn a processor.
+// for long, and looking at it every pause would burn a processor. A
+// client that reads the server's word waits for its handlers too, which
+// block both signals while they run; any other client must not, as a
+// receiver of another make may block them for good.
 TEST_P(LookStep, FitsTheServersState)
 {
 	const LookCase &c = GetParam();
-	int64_t step = look_step_ns(&c.seen);
+	int64_t step = look_step_ns(&c.seen, c.handlers);
 	if (!c.waits)
 		EXPECT_EQ(step, 0);
 	else if (c.stopped)
@@ -59,13 +64,19 @@ constexpr uint64_t kOther = uint64_t{1} << (SIGTERM - 1);
 
 INSTANTIATE_TEST_SUITE_P(
 	Records, LookStep,
-	::testing::Values(LookCase{"Clear", {'S', 0, USER_SIGNALS}, false, false},
-	                  LookCase{"OtherSignalPending", {'R', kOther, USER_SIGNALS}, false, false},
-	                  LookCase{"StoppedClear", {'T', 0, USER_SIGNALS}, false, false},
-	                  LookCase{"RunningOne", {'R', kOne, USER_SIGNALS}, true, false},
-	                  LookCase{"SleepingZero", {'S', kZero, USER_SIGNALS}, true, false},
-	                  LookCase{"StoppedOne", {'T', kOne, USER_SIGNALS}, true, true},
-	                  LookCase{"TracedBoth", {'t', kOne | kZero, USER_SIGNALS}, true, true}),
+	::testing::Values(
+		LookCase{"Clear", {'S', 0, 0, USER_SIGNALS}, false, false, false},
+		LookCase{"OtherSignalPending", {'R', kOther, 0, USER_SIGNALS}, false, false, false},
+		LookCase{"StoppedClear", {'T', 0, 0, USER_SIGNALS}, false, false, false},
+		LookCase{"RunningOne", {'R', kOne, 0, USER_SIGNALS}, false, true, false},
+		LookCase{"SleepingZero", {'S', kZero, 0, USER_SIGNALS}, false, true, false},
+		LookCase{"StoppedOne", {'T', kOne, 0, USER_SIGNALS}, false, true, true},
+		LookCase{"TracedBoth", {'t', kOne | kZero, 0, USER_SIGNALS}, false, true, true},
+		LookCase{"HandlerRunning", {'R', 0, USER_SIGNALS, USER_SIGNALS}, true, true, false},
+		LookCase{"StoppedInAHandler", {'T', 0, USER_SIGNALS, USER_SIGNALS}, true, true, true},
+		LookCase{"OtherSignalBlocked", {'R', 0, kOther, USER_SIGNALS}, true, false, false},
+		LookCase{"BlockedForAnotherMake", {'S', 0, USER_SIGNALS, USER_SIGNALS}, false, false,
+	                 false}),
 	programs::by_name);
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "forked_child.h"
 #include "client/process_state.h"
 #include "client/server_link.h"
+#include "server/turn_file.h"
 #include "turn.h"
 
 namespace {
@@ -23,6 +24,9 @@ namespace {
 using namespace std::chrono_literals;
 
 std::atomic<int> waits_told;
+
+// A word no take_turn() gives, to see that it gives none.
+const t_turn_file kNoWord{};
 
 void count_wait(int)
 {
@@ -36,7 +40,7 @@ int take(pid_t pid, int record = -1)
 {
 	t_server_link link{.pid = pid, .proc_pid = pid, .record = record};
 	t_turn turn;
-	t_client_result taken = take_turn(&link, &turn, count_wait);
+	t_client_result taken = take_turn(&link, true, &turn, count_wait);
 
 	errno = taken.error;
 	return taken.kind == CLIENT_OK ? turn.fd : -1;
@@ -165,17 +169,68 @@ TEST_F(Turn, NoTurnForAProcessThatIsGone)
 	EXPECT_EQ(errno, ENOENT);
 }
 
-// The server's own turn file, where it holds one; its environ, where not.
+// The server's own turn file, where it holds one; where not, its environ
+// for a receiver of another make.
 TEST(TurnPath, IsTheTurnFileAmongTheDescriptorsElseTheEnviron)
 {
-	int turn_file = hold_turn();
+	int turn_file = memfd_create(TURN_FILE_NAME, MFD_CLOEXEC);
 	ASSERT_NE(turn_file, -1);
 	std::string path;
 	EXPECT_EQ(turn_path(getpid(), &path).kind, CLIENT_OK);
 	EXPECT_EQ(path, proc_entry(getpid(), "fd/") + std::to_string(turn_file));
 	close(turn_file);
-	EXPECT_EQ(turn_path(getpid(), &path).kind, CLIENT_OK);
+	EXPECT_EQ(turn_path(getpid(), &path).kind, CLIENT_NOT_OURS);
 	EXPECT_EQ(path, proc_entry(getpid(), "environ"));
+}
+
+// A process that holds a turn file and waits to be killed: one with the
+// server's word, as this server keeps it, or an empty one, as an earlier
+// release's server held it.
+std::unique_ptr<support::ForkedChild> holding_a_turn_file(bool word)
+{
+	return support::waiting_after([word] {
+		return word ? hold_turn() != nullptr : memfd_create(TURN_FILE_NAME, MFD_CLOEXEC) != -1;
+	});
+}
+
+// The word of the server whose turn is taken as a server's, or why not.
+t_client_result word_of(pid_t server, const t_turn_file **word)
+{
+	t_server_link link{.pid = server, .proc_pid = server};
+	t_turn turn;
+	t_client_result taken = take_turn(&link, false, &turn, count_wait);
+	*word = turn.word;
+	let_turn_go(&turn);
+	return taken;
+}
+
+TEST(TurnFile, OfThisServerCarriesItsWord)
+{
+	auto server = holding_a_turn_file(true);
+	ASSERT_NE(server, nullptr);
+	const t_turn_file *word = nullptr;
+	EXPECT_EQ(word_of(server->pid(), &word).kind, CLIENT_OK);
+	EXPECT_NE(word, nullptr);
+}
+
+TEST(TurnFile, OfAnEarlierServerIsATurnWithoutAWord)
+{
+	auto server = holding_a_turn_file(false);
+	ASSERT_NE(server, nullptr);
+	const t_turn_file *word = &kNoWord;
+	EXPECT_EQ(word_of(server->pid(), &word).kind, CLIENT_OK);
+	EXPECT_EQ(word, nullptr);
+}
+
+// A receiver that holds no turn file is refused, unless any receiver is
+// taken: its environ's lock is then the turn.
+TEST_F(Turn, OfAReceiverOfAnotherMakeIsRefusedUnlessAnyIsTaken)
+{
+	const t_turn_file *word = nullptr;
+	EXPECT_EQ(word_of(target, &word).kind, CLIENT_NOT_OURS);
+	int turn = take(target);
+	EXPECT_NE(turn, -1);
+	close(turn);
 }
 
 // Only root can be another user; a process of that user could neither take

@@ -13,7 +13,10 @@ using programs::bits_of;
 
 class SenderTable : public ::testing::Test {
 protected:
+	void SetUp() override { table.shown = &word; }
+
 	t_sender_table table{};
+	t_turn_file word{};
 
 	// Sends the bits of c; the result of the last bit.
 	bool send(pid_t pid, char c, char *done)
@@ -109,6 +112,45 @@ TEST_F(SenderTable, FullTableGivesANewSenderTheSlotThatWaitedLongest)
 		EXPECT_EQ(completed(pid, "\x7f", 1), "\x7f") << pid;
 }
 
+// What a client outside the namespace reads of what the server holds of
+// its character: each bit as it comes, a character once it is complete.
+TEST_F(SenderTable, SenderZeroIsShownBitByBitAndCharacterByCharacter)
+{
+	const std::vector<int> bits = bits_of('H');
+	for (int k = 0; k < CHARACTER_BITS - 1; k++) {
+		char done;
+		ASSERT_FALSE(sender_add_bit(&table, 0, bits[k], &done));
+		EXPECT_EQ(word.held_bits.load(), static_cast<uint32_t>(k + 1));
+	}
+	EXPECT_EQ(completed(0, "H", CHARACTER_BITS - 1), "H");
+	EXPECT_EQ(word.held_bits.load(), 0u);
+	EXPECT_EQ(completed(0, "i"), "i");
+	EXPECT_EQ(word.completed.load(), 2u);
+}
+
+// Only sender 0 is shown: a client with an id is seen by its id.
+TEST_F(SenderTable, SendersWithAnIdLeaveTheWordAlone)
+{
+	completed(0, "\x7f", 4);
+	EXPECT_EQ(completed(100, "Hi"), "Hi");
+	completed(200, "\x7f", 2);
+	EXPECT_EQ(word.held_bits.load(), 3u);
+	EXPECT_EQ(word.completed.load(), 0u);
+}
+
+// A new sender that finds every slot taken may take sender 0's: the word
+// must not go on showing bits that are gone.
+TEST_F(SenderTable, SenderZeroWhoseSlotGoesToAnotherIsShownHoldingNothing)
+{
+	completed(0, "\x7f", 4);
+	for (pid_t pid = 1; pid < SENDER_SLOTS; pid++)
+		completed(pid, "\x7f", 4);
+	EXPECT_EQ(completed(9999, "A"), "A");
+	EXPECT_EQ(word.held_bits.load(), 0u);
+	EXPECT_EQ(completed(0, "\x7f", 4), "") << "sender 0 starts anew";
+	EXPECT_EQ(word.held_bits.load(), 3u);
+}
+
 std::set<pid_t> gone_pids;
 
 bool is_gone(pid_t pid)
@@ -187,6 +229,19 @@ TEST_F(Sweeps, SenderZeroIsKeptThroughTheFirstSecondOfSweeps)
 	completed(0, "\x7f", 4);
 	sweep_for(900);
 	EXPECT_EQ(completed(0, "\x7f", 3), "\x7f");
+}
+
+// The drop shows, and so does each sweep's time.
+TEST_F(Sweeps, DropOfSenderZeroAndTheTimeOfEachSweepAreShown)
+{
+	gone_pids = {};
+	completed(0, "\x7f", 4);
+	sweep_for(900);
+	EXPECT_EQ(word.held_bits.load(), 3u);
+	EXPECT_EQ(word.last_sweep_ns.load(), now - SWEEP_INTERVAL_NS);
+	sweep_for(400);
+	EXPECT_EQ(word.held_bits.load(), 0u);
+	EXPECT_EQ(word.completed.load(), 0u);
 }
 
 TEST_F(Sweeps, NothingPartialAfterEveryGoneSenderIsDropped)

@@ -1,0 +1,214 @@
+// Clients outside the pid namespace of their server, which names them all
+// 0, go by what the server shows in its turn file of what it holds, not by
+// clocks: whatever keeps the server from its sweeps while they stall or
+// wait, a bit the kernel holds back, and their first signal; and a server
+// that executes another program in the middle of a text.
+
+#include "programs.h"
+
+#include "channel.h"
+
+#include <sched.h>
+#include <signal.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
+
+using namespace programs;
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+// Longer than a server takes to drop what sender 0 left half done: its
+// quiet second and two sweeps, with room for a loaded machine.
+constexpr milliseconds kPastTheDrop{2500};
+static_assert(kPastTheDrop > nanoseconds(LATEST_DROP_NS));
+
+// Longer than an outside client would wait by its own clock before it
+// sent, or sent again.
+constexpr nanoseconds kPastAClocksWait = nanoseconds(OUTSIDER_WAIT_NS) + milliseconds(500);
+
+// A stall longer than a client without the server's word takes for one,
+// shorter than the server's quiet time.
+constexpr milliseconds kStall{600};
+static_assert(kStall > nanoseconds(STALL_NS) && kStall < nanoseconds(SENDER_QUIET_NS));
+
+Launch stopping_itself_after(int signals)
+{
+	return preloaded(CLIENT_KILLS_PATH,
+	                 {"CLIENT_KILLS_STOP_SELF_AFTER=" + std::to_string(signals)});
+}
+
+// The server kept from its sweeps while this lives: stopped, or starved on
+// one processor beside a busy process, with the lowest priority there is.
+class KeptFromSweeping {
+public:
+	KeptFromSweeping(pid_t server, bool starved) : server_(server)
+	{
+		if (!starved) {
+			kill(server, SIGSTOP);
+			return;
+		}
+		const cpu_set_t cpus = two_cpus();
+		cpu_set_t one;
+		CPU_ZERO(&one);
+		for (int cpu = 0; CPU_COUNT(&one) == 0 && cpu < CPU_SETSIZE; cpu++)
+			if (CPU_ISSET(cpu, &cpus))
+				CPU_SET(cpu, &one);
+		sched_setaffinity(server, sizeof one, &one);
+		const sched_param none{};
+		sched_setscheduler(server, SCHED_IDLE, &none);
+		busy_.emplace(1, one);
+	}
+	~KeptFromSweeping()
+	{
+		const sched_param none{};
+		busy_.reset();
+		sched_setscheduler(server_, SCHED_OTHER, &none);
+		kill(server_, SIGCONT);
+	}
+	KeptFromSweeping(const KeptFromSweeping &) = delete;
+	KeptFromSweeping &operator=(const KeptFromSweeping &) = delete;
+
+private:
+	pid_t server_;
+	std::optional<BusyProcesses> busy_;
+};
+
+using ServerWord = ContainedServerTest;
+
+// Stopped in the middle of a character for longer than a stall, the client
+// goes on while the server is stopped for longer than a client by its clock
+// would wait after the stall: the server still holds the character's first
+// bits, and the rest join them.
+TEST_F(ServerWord, ServerStoppedAfterAnOutsideClientsStallKeepsItsCharacter)
+{
+	Started client({CLIENT_PATH, std::to_string(server->pid()), "Hi"}, stopping_itself_after(3));
+	ASSERT_TRUE(eventually([&] { return is_stopped_process(client.pid()); }));
+	std::this_thread::sleep_for(kStall);
+	{
+		KeptFromSweeping stopped(server->pid(), false);
+		ASSERT_TRUE(eventually([&] { return is_stopped_process(server->pid()); }));
+		kill(client.pid(), SIGCONT);
+		std::this_thread::sleep_for(kPastAClocksWait);
+	}
+	EXPECT_TRUE(arrived_whole(client, "Hi"));
+}
+
+// A sender outside left half a character, and the server was stopped
+// before it could drop it: the next client sends nothing until it has,
+// however long the stop lasts.
+TEST_F(ServerWord, NextClientWaitsForAStoppedServerToDropAHalfCharacter)
+{
+	std::optional<KeptFromSweeping> stopped;
+	{
+		StalledSender killed(server->pid(), {1, 0, 1}, {});
+		ASSERT_TRUE(killed.stalled());
+		stopped.emplace(server->pid(), false);
+	}
+	Started client({CLIENT_PATH, std::to_string(server->pid()), "Hi"});
+	ASSERT_TRUE(eventually([&] { return has_turn_open(client.pid()); }));
+	std::this_thread::sleep_for(kPastAClocksWait);
+	stopped.reset();
+	EXPECT_TRUE(arrived_whole(client, "Hi"));
+}
+
+struct Keeping {
+	const char *name;
+	bool starved; // else stopped
+};
+
+PRINT_BY_NAME(Keeping);
+
+class ServerWordKeptFromSweeping : public ServerWord,
+                                   public ::testing::WithParamInterface<Keeping> {};
+
+// A client waits its turn behind another, which is killed in the middle of
+// a character while the server is kept from its sweeps for longer than a
+// client by its clock would wait before its first signal.
+TEST_P(ServerWordKeptFromSweeping, ClientWaitingBehindOneKilledMidCharacterArrivesWhole)
+{
+	auto holder = start_client(printable_text(100, 61), stopping_itself_after(3));
+	ASSERT_TRUE(eventually([&] { return is_stopped_process(holder->pid()); }));
+	auto client = start_client("Hi");
+	ASSERT_TRUE(eventually([&] { return has_turn_open(client->pid()); }));
+	{
+		KeptFromSweeping kept(server->pid(), GetParam().starved);
+		holder.reset();
+		std::this_thread::sleep_for(kPastAClocksWait);
+	}
+	EXPECT_TRUE(arrived_whole(*client, "Hi"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ServerWordKeptFromSweeping,
+                         ::testing::Values(Keeping{"Stopped", false}, Keeping{"Starved", true}),
+                         by_name);
+
+struct Late {
+	const char *name;
+	const char *text;
+	int signal; // the one held back, counted from 1
+};
+
+PRINT_BY_NAME(Late);
+
+class LateLastBit : public ServerWord, public ::testing::WithParamInterface<Late> {};
+
+// The kernel holds the last signal of a character back past the server's
+// drop of its first bits: taken for the first bit of another character,
+// it would shift the rest of the text by a bit, or lose its last character.
+TEST_P(LateLastBit, OfAnOutsideClientStillLeavesTheTextWhole)
+{
+	const Late &late = GetParam();
+	Started client({CLIENT_PATH, std::to_string(server->pid()), late.text},
+	               preloaded(CLIENT_KILLS_PATH,
+	                         {"CLIENT_KILLS_DELAY_AT=" + std::to_string(late.signal),
+	                          "CLIENT_KILLS_DELAY_MS=" + std::to_string(kPastTheDrop.count())}));
+	EXPECT_TRUE(arrived_whole(client, late.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, LateLastBit,
+                         ::testing::Values(Late{"OfTheFirstCharacter", "Hi", CHARACTER_BITS},
+                                           Late{"OfTheLastCharacter", "Hi", 2 * CHARACTER_BITS}),
+                         by_name);
+
+// A server that holds nothing of sender 0 is sent to at once: the first
+// line comes well before a client by its clock would have sent anything.
+TEST_F(ServerWord, OutsideClientOfAServerThatHoldsNothingSendsAtOnce)
+{
+	constexpr seconds kBound{1};
+	static_assert(kBound < nanoseconds(OUTSIDER_WAIT_NS));
+	auto client = start_client("Hi");
+	EXPECT_TRUE(server->wait_until([](std::string_view out) { return !out.empty(); }, kBound))
+		<< "nothing printed a second after the client's start";
+	EXPECT_TRUE(arrived_whole(*client, "Hi"));
+}
+
+using ServerExecutes = ServerTest;
+
+// After its first line the server executes another program, which keeps
+// its process id and catches no signal: the client, stopped meanwhile,
+// sends it nothing when it goes on, and the program lives.
+TEST_F(ServerExecutes, AnotherProgramMidTextIsSentNothing)
+{
+	server = std::make_unique<Server>();
+	ASSERT_TRUE(server->start(preloaded(SERVER_EXECS_PATH, {"SERVER_EXECS_AFTER_LINES=2"})));
+	Started client({CLIENT_PATH, std::to_string(server->pid()), "Hi"},
+	               stopping_itself_after(CHARACTER_BITS));
+	ASSERT_TRUE(eventually([&] {
+		return is_stopped_process(client.pid()) && name_of(server->pid()) == "sleep";
+	}));
+	kill(client.pid(), SIGCONT);
+	Ended run = client.finish();
+	EXPECT_EQ(run.status, 1);
+	EXPECT_EQ(run.err, client_says("process " + std::to_string(server->pid())
+	                               + " is not a server: it does not catch SIGUSR1 and SIGUSR2"));
+	const char state = state_of(server->pid()).state;
+	EXPECT_TRUE(state == 'S' || state == 'R') << "the program that took its place is " << state;
+}
+
+} // namespace
