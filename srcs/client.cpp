@@ -8,7 +8,7 @@
 #include "client/read_pid.h"
 #include "client/server_link.h"
 #include "tarnel.h"
-#include "turn.h"
+#include "client/take_turn.h"
 
 // Set to 1, the variable lets the client send to any process that catches
 // both signals.

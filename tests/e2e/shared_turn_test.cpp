@@ -3,8 +3,10 @@
 
 #include "programs.h"
 
-#include "turn.h"
+#include "client/take_turn.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +87,26 @@ INSTANTIATE_TEST_SUITE_P(
 	::testing::Values(Hold{"WellUnderASecond", std::chrono::nanoseconds(TURN_NOTICE_NS) * 3 / 10, false},
 	                  Hold{"WellOverASecond", std::chrono::nanoseconds(TURN_NOTICE_NS) * 7 / 2, true}),
 	by_name);
+
+// An earlier release's client takes the turn with an exclusive flock of the
+// turn file, and knows nothing of the queue: a client that the queue gives
+// the turn waits for that lock too.
+TEST_F(SharedTurn, ClientOfAnEarlierReleaseHoldingTheTurnIsWaitedFor)
+{
+	std::string path;
+	ASSERT_EQ(turn_path(server->pid(), &path).kind, CLIENT_OK);
+	int earlier = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	ASSERT_NE(earlier, -1);
+	ASSERT_EQ(flock(earlier, LOCK_EX), 0);
+	std::unique_ptr<Started> client = start_client("Hi");
+	ASSERT_TRUE(eventually([&] { return client->err_so_far() == waiting_notice(server->pid()); }));
+	EXPECT_EQ(server->output(), "");
+	close(earlier);
+	Ended run = client->finish();
+	EXPECT_EQ(run.status, 0);
+	EXPECT_EQ(run.err, waiting_notice(server->pid()));
+	EXPECT_TRUE(server_wrote(server_lines("", "Hi")));
+}
 
 // Clients once left a file for every server in a directory of their own.
 TEST_F(SharedTurn, ClientLeavesNothingBehind)

@@ -1,12 +1,12 @@
 // How soon a client sends once it holds its turn, and how soon a client
 // that waits takes a turn that is freed. The bounds leave a loaded machine
 // room many times over what the programs need, and stay well below what a
-// client that waited needlessly, or looked seldom, would take.
+// client that waited needlessly, or looked only now and then, would take.
 
 #include "programs.h"
 
 #include "channel.h"
-#include "turn.h"
+#include "client/take_turn.h"
 
 #include <chrono>
 #include <string>
@@ -40,15 +40,15 @@ TEST_F(TurnTiming, ClientOfAServerInItsOwnPidNamespaceSendsAtOnce)
 	EXPECT_TRUE(server->wait_for(server_lines("", "Hi")));
 }
 
-// A client that has waited a second says so, and from then on tries the
-// turn every TURN_LATER_RETRY_NS. The turn is freed as soon as the notice
-// is seen, just after the client's last try: it must take the turn at its
-// next one. One round may meet a loaded machine's pause; most must not.
-TEST_F(TurnTiming, WaitingClientTakesAFreedTurnAfterItsFirstSecondWithinALook)
+// A client that has waited a second says so, and goes on waiting in the
+// queue. The turn is freed as soon as the notice is seen: it passes to the
+// client at once, not at a later look. One round may meet a loaded
+// machine's pause; most must not.
+TEST_F(TurnTiming, WaitingClientTakesAFreedTurnAfterItsFirstSecondAtOnce)
 {
 	constexpr int kRounds = 5;
 	constexpr milliseconds kBound{200};
-	static_assert(kBound > std::chrono::nanoseconds(TURN_LATER_RETRY_NS));
+	static_assert(kBound > std::chrono::nanoseconds(TURN_BEAT_NS));
 	const std::string said = waiting_notice(server->pid());
 	std::string sent;
 	std::vector<milliseconds> took;

@@ -1,12 +1,13 @@
 #include "senders.h"
 
 #include "client/server_link.h"
-#include "turn.h"
+#include "client/take_turn.h"
 #include "waits.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace programs {
@@ -88,18 +89,35 @@ bool StalledSender::finish()
 
 HeldTurn::HeldTurn(pid_t server)
 {
-	std::string path;
-	if (turn_path(server, &path).kind == CLIENT_OK)
-		fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd_ != -1 && flock(fd_, LOCK_EX) == -1)
+	const t_server_link link{.pid = server, .proc_pid = server};
+	if (take_turn(&link, false, &turn_, [](int) {}).kind != CLIENT_OK)
 		release();
 }
 
 void HeldTurn::release()
 {
-	if (fd_ != -1)
-		close(fd_);
-	fd_ = -1;
+	let_turn_go(&turn_);
+}
+
+uint32_t tickets_drawn(pid_t server)
+{
+	std::string path;
+	if (turn_path(server, &path).kind != CLIENT_OK)
+		return 0;
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	struct stat file;
+	bool whole = fd != -1 && fstat(fd, &file) == 0
+	             && file.st_size >= static_cast<off_t>(sizeof(t_turn_file));
+	void *mapped = whole ? mmap(nullptr, sizeof(t_turn_file), PROT_READ, MAP_SHARED, fd, 0)
+	                     : MAP_FAILED;
+	uint32_t drawn = 0;
+	if (mapped != MAP_FAILED) {
+		drawn = static_cast<const t_turn_file *>(mapped)->next_ticket.load();
+		munmap(mapped, sizeof(t_turn_file));
+	}
+	if (fd != -1)
+		close(fd);
+	return drawn;
 }
 
 } // namespace programs

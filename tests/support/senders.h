@@ -6,6 +6,7 @@
 // sender that stalls partway through a character, and a turn held as
 // another client would hold it.
 
+#include "client/take_turn.h"
 #include "forked_child.h"
 
 #include <sys/types.h>
@@ -47,8 +48,8 @@ private:
 	bool stalled_ = false;
 };
 
-// The turn of `server`, held as another client would hold it, until
-// released or destroyed.
+// The turn of `server`, taken and held as another client would hold it,
+// until released or destroyed.
 class HeldTurn {
 public:
 	explicit HeldTurn(pid_t server);
@@ -56,12 +57,16 @@ public:
 	HeldTurn(const HeldTurn &) = delete;
 	HeldTurn &operator=(const HeldTurn &) = delete;
 
-	[[nodiscard]] bool held() const { return fd_ != -1; }
+	[[nodiscard]] bool held() const { return turn_.fd != -1; }
 	void release();
 
 private:
-	int fd_ = -1;
+	t_turn turn_;
 };
+
+// How many tickets the clients of `server` have drawn for its turn, as its
+// turn file shows them; 0 where it cannot be read.
+uint32_t tickets_drawn(pid_t server);
 
 } // namespace programs
 

@@ -17,7 +17,7 @@
 #include "client/process_state.h"
 #include "client/server_link.h"
 #include "server/turn_file.h"
-#include "turn.h"
+#include "client/take_turn.h"
 
 namespace {
 

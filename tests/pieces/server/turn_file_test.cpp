@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "client/client_result.h"
+#include "client/take_turn.h"
 #include "server/turn_file.h"
 
 namespace {
