@@ -1,7 +1,8 @@
 // Clients outside the pid namespace of their server, which names them all
 // 0, when they stall in the middle of a character, when their server ends
 // while they wait, and when another process takes the pid of the server
-// they were sending to.
+// they were sending to; and, beside them, a client stopped in the middle
+// of a character in its server's own namespace.
 
 #include "programs.h"
 
@@ -27,55 +28,64 @@ using std::chrono::steady_clock;
 constexpr milliseconds kPastTheDrop{2500};
 static_assert(kPastTheDrop > std::chrono::nanoseconds(LATEST_DROP_NS));
 
-class OutsideClient : public ContainedServerTest {
-protected:
-	// Whether the client sent `text` whole, its echo and the server's lines
-	// exactly what they would have been without a stall.
-	::testing::AssertionResult arrived_whole(Started &client, const std::string &text,
-	                                         const std::string &echo_prefix = "")
-	{
-		Ended run = client.finish();
-		if (run.status != 0 || !run.err.empty())
-			return ::testing::AssertionFailure()
-			       << "status " << run.status << ", said " << run.err;
-		if (auto echo = same_bytes(echo_prefix + run.out, client_echo(text)); !echo)
-			return echo;
-		return server_wrote(server_lines("", text));
-	}
-};
+// Long enough for a client to take it for a stall (it may leave one under
+// half the quiet time unnoticed), and short of the quiet time itself: the
+// server still holds the half character when the client goes on.
+constexpr milliseconds kWithinTheQuiet{700};
+static_assert(kWithinTheQuiet < std::chrono::nanoseconds(SENDER_QUIET_NS));
+
+using OutsideClient = ContainedServerTest;
 
 struct Stall {
 	const char *name;
+	bool outside; // the server is pid 1 of a namespace of its own: sender 0
 	const char *text;
-	int after; // the signals sent before it
+	int after;           // the signals sent before it
+	milliseconds length; // how long the client stays stopped
 };
 
 PRINT_BY_NAME(Stall);
 
-class OutsideClientStopped : public OutsideClient,
-                             public ::testing::WithParamInterface<Stall> {};
+class ClientStopped : public ServerTest, public ::testing::WithParamInterface<Stall> {
+protected:
+	void SetUp() override
+	{
+		if (GetParam().outside)
+			start_in_own_pid_namespace();
+		else
+			ServerTest::SetUp();
+	}
+};
 
-// Stopped (Ctrl-Z) in the middle of a character for longer than the
-// server keeps half a character of sender 0, the client sends that
-// character again from its first bit once it goes on.
-TEST_P(OutsideClientStopped, PastTheDropStillArrivesWhole)
+// Stopped (Ctrl-Z) in the middle of a character, and continued, the
+// client sends its text whole, and echoes it once: what the server held of
+// that character is completed, or dropped and sent again from its first
+// bit, never taken twice.
+TEST_P(ClientStopped, AndContinuedArrivesWhole)
 {
 	const Stall &stall = GetParam();
 	Started client({CLIENT_PATH, std::to_string(server->pid()), stall.text},
 	               preloaded(CLIENT_KILLS_PATH, {"CLIENT_KILLS_STOP_SELF_AFTER="
 	                                                 + std::to_string(stall.after)}));
 	ASSERT_TRUE(eventually([&] { return is_stopped_process(client.pid()); }));
-	std::this_thread::sleep_for(kPastTheDrop);
+	// The stop's length is the case's, not a wait for a condition.
+	std::this_thread::sleep_for(stall.length);
 	kill(client.pid(), SIGCONT);
 	EXPECT_TRUE(arrived_whole(client, stall.text));
 }
 
 // 'H' is 1001000: its first signal is a SIGUSR1 that a SIGUSR2 follows
-// without a look at the server; the tenth is the third of 'i'.
-INSTANTIATE_TEST_SUITE_P(Programs, OutsideClientStopped,
-                         ::testing::Values(Stall{"AfterASigusr1", "Hi", 1},
-                                           Stall{"InTheSecondCharacter", "Hi there", 10}),
-                         by_name);
+// without a look at the server; the tenth is the third of 'i'. A server of
+// the client's own namespace names it by its pid, and keeps what it has of
+// a character for as long as the client lives.
+INSTANTIATE_TEST_SUITE_P(
+	Programs, ClientStopped,
+	::testing::Values(Stall{"OutsidePastTheDropAfterASigusr1", true, "Hi", 1, kPastTheDrop},
+	                  Stall{"OutsidePastTheDropInTheSecondCharacter", true, "Hi there", 10,
+	                        kPastTheDrop},
+	                  Stall{"OutsideWithinTheQuietTime", true, "Hi", 3, kWithinTheQuiet},
+	                  Stall{"InItsServersNamespace", false, "Hi", 3, kWithinTheQuiet}),
+	by_name);
 
 // A reader that takes none of the echo for a while blocks the client in
 // its echo of a bit, in the middle of a character: its pipe is one page
