@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -134,6 +135,34 @@ TEST_F(OutsideClient, EndsWithinASecondOfItsServerDuringItsFirstWait)
 	EXPECT_EQ(run.err, client_says("process " + std::to_string(server->pid()) + " has ended"));
 	// The header of the first character and its first bit digit.
 	EXPECT_EQ(run.out, client_echo("H").substr(0, client_echo("H").find('\n') + 2));
+}
+
+// Without process handles (a kernel before 5.3, where pidfd_open fails
+// with ENOSYS) the client signals with kill() and watches the server
+// through its record; it still sleeps through its long waits, before its
+// first signal and then for the stopped server to take it, and needs a
+// processor for a small part of them. One that spun through them would use
+// one all along: the server, stopped, leaves it one to spin on.
+TEST_F(OutsideClient, WithoutProcessHandlesSleepsThroughItsWaits)
+{
+	if (std::string why = failing_syscall_refused(); !why.empty())
+		GTEST_SKIP() << why;
+	ASSERT_EQ(kill(server->pid(), SIGSTOP), 0);
+	ASSERT_TRUE(eventually([&] { return stopped_with_pending(server->pid(), 0); }));
+	auto start = steady_clock::now();
+	Started client({CLIENT_PATH, std::to_string(server->pid()), "Hi"},
+	               {.setup = failing_syscall(SYS_pidfd_open, ENOSYS)});
+	// The first signal of 'H' is a SIGUSR1, which a SIGUSR2 may join.
+	ASSERT_TRUE(eventually([&] {
+		t_process_state seen = state_of(server->pid());
+		return is_stopped(&seen) && (seen.pending & (uint64_t{1} << (SIGUSR1 - 1))) != 0;
+	}));
+	EXPECT_FALSE(has_process_handle_open(client.pid()));
+	kill(server->pid(), SIGCONT);
+	EXPECT_TRUE(arrived_whole(client, "Hi"));
+	auto wall = std::chrono::duration_cast<milliseconds>(steady_clock::now() - start);
+	EXPECT_LT(std::chrono::duration_cast<milliseconds>(client.cpu_time()), wall / 3)
+		<< "of processor time, in " << wall.count() << " ms";
 }
 
 // The host pid of the process whose id in its own pid namespace, that of
