@@ -367,8 +367,10 @@ protected:
 	void SetUp() override
 	{
 		auto default_endings = [] {
+			struct sigaction by_default = {};
+			by_default.sa_handler = SIG_DFL;
 			for (int signum : {SIGTERM, SIGINT, SIGHUP})
-				signal(signum, SIG_DFL);
+				sigaction(signum, &by_default, nullptr);
 		};
 		ASSERT_TRUE(server->start({.setup = default_endings}));
 	}

@@ -53,8 +53,8 @@ Filter filter_for(long number, int error)
 }
 
 // Installs `filter` in this process, with no allocation: 0, or the errno of
-// the step that failed. Without no_new_privs only a privileged process may
-// install one, and exec() would keep it from programs that gain privileges.
+// the step that failed. A process without privileges may install one only
+// once no exec() can give it any (no_new_privs).
 int install(Filter &filter)
 {
 	sock_fprog program = {static_cast<unsigned short>(filter.size()), filter.data()};
