@@ -353,6 +353,48 @@ INSTANTIATE_TEST_SUITE_P(
 	::testing::Values(Ending{"Reaped", true}, Ending{"Zombie", false}),
 	by_name);
 
+struct EndingSignal {
+	const char *name;
+	int signum;
+};
+
+PRINT_BY_NAME(EndingSignal);
+
+// The server started as a shell in a terminal starts a program, with the
+// ending signals at their default action, whatever this test inherited: a
+// script's job in the background ignores SIGINT.
+class ServerEndedBy : public ServerTest, public ::testing::WithParamInterface<EndingSignal> {
+protected:
+	void SetUp() override
+	{
+		auto default_endings = [] {
+			struct sigaction by_default = {};
+			by_default.sa_handler = SIG_DFL;
+			for (int signum : {SIGTERM, SIGINT, SIGHUP})
+				sigaction(signum, &by_default, nullptr);
+		};
+		ASSERT_TRUE(server->start({.setup = default_endings}));
+	}
+};
+
+// A server that is not the first process of a pid namespace leaves these
+// signals to the kernel and dies of them, as any program does, so that a
+// shell sees the signal and not an exit: Control-C stops a script's
+// `server; echo after` there, and `wait` and `$?` tell of a signal.
+TEST_P(ServerEndedBy, TheSignalDiesOfIt)
+{
+	const int signum = GetParam().signum;
+	ASSERT_EQ(kill(server->pid(), signum), 0);
+	EXPECT_EQ(server->ending(), "killed by signal " + std::to_string(signum));
+	EXPECT_EQ(server->output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ServerEndedBy,
+                         ::testing::Values(EndingSignal{"Term", SIGTERM},
+                                           EndingSignal{"Int", SIGINT},
+                                           EndingSignal{"Hup", SIGHUP}),
+                         by_name);
+
 class TogetherClients : public ServerTest,
                         public ::testing::WithParamInterface<int> {};
 

@@ -73,6 +73,28 @@ TEST_F(ServerInOwnPidNamespace, OutsideSenderKilledMidCharacterCostsOnlyThatChar
 	EXPECT_TRUE(outside_clients_send({"Second text whole", "third", "and the fourth"}));
 }
 
+// A SIGALRM that another process sends is no tick of the server's timer:
+// taken for ticks, alarms every 20 ms would crowd the sweeps' marks into
+// the last few hundred milliseconds, none of them a quiet time old, and
+// the killed sender's half character would never be dropped. The alarms
+// go on for the whole test.
+TEST_F(ServerInOwnPidNamespace, OutsideSenderKilledMidCharacterIsDroppedWhileAnotherProcessSendsSigalrm)
+{
+	const pid_t to = server->pid();
+	support::ForkedChild alarms([to]() -> int {
+		const timespec every = {0, 20'000'000};
+		for (;;) {
+			kill(to, SIGALRM);
+			nanosleep(&every, nullptr);
+		}
+	});
+	auto killed = std::make_unique<StalledSender>(server->pid(), std::vector<int>{1, 0, 1},
+	                                              std::vector<int>{});
+	ASSERT_TRUE(killed->stalled());
+	killed.reset();
+	EXPECT_TRUE(outside_clients_send({"Hi"}));
+}
+
 // What a client stopped mid-text had echoed: each bit digit is echoed
 // just before its signal goes out. Its text has no newline.
 struct Echoed {

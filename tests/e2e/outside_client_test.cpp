@@ -1,7 +1,8 @@
 // Clients outside the pid namespace of their server, which names them all
 // 0, when they stall in the middle of a character, when their server ends
 // while they wait, and when another process takes the pid of the server
-// they were sending to.
+// they were sending to; and, beside them, a client stopped in the middle
+// of a character in its server's own namespace.
 
 #include "programs.h"
 
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -27,51 +29,72 @@ using std::chrono::steady_clock;
 constexpr milliseconds kPastTheDrop{2500};
 static_assert(kPastTheDrop > std::chrono::nanoseconds(LATEST_DROP_NS));
 
+// Long enough for a client to take it for a stall (it may leave one under
+// half the quiet time unnoticed), and short of the quiet time itself: the
+// server still holds the half character when the client goes on.
+constexpr milliseconds kWithinTheQuiet{700};
+static_assert(kWithinTheQuiet < std::chrono::nanoseconds(SENDER_QUIET_NS));
+
 using OutsideClient = ContainedServerTest;
 
 struct Stall {
 	const char *name;
+	bool outside; // the server is pid 1 of a namespace of its own: sender 0
 	const char *text;
-	int after;      // the signals sent before it
-	bool by_clocks; // the server keeps no word, as an earlier release's
+	int after;           // the signals sent before it
+	milliseconds length; // how long the client stays stopped
+	bool by_clocks;      // its server keeps no word, as an earlier release's
 };
 
 PRINT_BY_NAME(Stall);
 
-class OutsideClientStopped : public OutsideClient,
-                             public ::testing::WithParamInterface<Stall> {};
+class ClientStopped : public ServerTest, public ::testing::WithParamInterface<Stall> {
+protected:
+	void SetUp() override
+	{
+		if (GetParam().outside)
+			start_in_own_pid_namespace(
+				GetParam().by_clocks ? preloaded(EMPTY_TURN_FILE_PATH, {}).env
+				                     : std::vector<std::string>{});
+		else
+			ServerTest::SetUp();
+	}
+};
 
-// Stopped (Ctrl-Z) in the middle of a character for longer than the
-// server keeps half a character of sender 0, the client sends that
-// character again from its first bit once it goes on: as the server's word
-// shows what it dropped, or by the clock where it keeps none.
-TEST_P(OutsideClientStopped, PastTheDropStillArrivesWhole)
+// Stopped (Ctrl-Z) in the middle of a character, and continued, the
+// client sends its text whole, and echoes it once: what the server held of
+// that character is completed, or dropped and sent again from its first
+// bit, never taken twice; as the server's word shows what it holds, or by
+// the clock where it keeps none.
+TEST_P(ClientStopped, AndContinuedArrivesWhole)
 {
 	const Stall &stall = GetParam();
-	if (stall.by_clocks) {
-		Launch empty = preloaded(EMPTY_TURN_FILE_PATH, {});
-		empty.setup = kOwnPidNamespace.setup;
-		empty.own_pid_namespace = true;
-		server = std::make_unique<Server>();
-		ASSERT_TRUE(server->start(empty));
-	}
 	Started client({CLIENT_PATH, std::to_string(server->pid()), stall.text},
 	               preloaded(CLIENT_KILLS_PATH, {"CLIENT_KILLS_STOP_SELF_AFTER="
 	                                                 + std::to_string(stall.after)}));
 	ASSERT_TRUE(eventually([&] { return is_stopped_process(client.pid()); }));
-	std::this_thread::sleep_for(kPastTheDrop);
+	// The stop's length is the case's, not a wait for a condition.
+	std::this_thread::sleep_for(stall.length);
 	kill(client.pid(), SIGCONT);
 	EXPECT_TRUE(arrived_whole(client, stall.text));
 }
 
 // 'H' is 1001000: its first signal is a SIGUSR1 that a SIGUSR2 follows
-// without a look at the server; the tenth is the third of 'i'.
+// without a look at the server; the tenth is the third of 'i'. A server of
+// the client's own namespace names it by its pid, and keeps what it has of
+// a character for as long as the client lives.
 INSTANTIATE_TEST_SUITE_P(
-	Programs, OutsideClientStopped,
-	::testing::Values(Stall{"AfterASigusr1", "Hi", 1, false},
-	                  Stall{"InTheSecondCharacter", "Hi there", 10, false},
-	                  Stall{"AfterASigusr1ByClocks", "Hi", 1, true},
-	                  Stall{"InTheSecondCharacterByClocks", "Hi there", 10, true}),
+	Programs, ClientStopped,
+	::testing::Values(
+		Stall{"OutsidePastTheDropAfterASigusr1", true, "Hi", 1, kPastTheDrop, false},
+		Stall{"OutsidePastTheDropInTheSecondCharacter", true, "Hi there", 10, kPastTheDrop,
+	              false},
+		Stall{"OutsideWithinTheQuietTime", true, "Hi", 3, kWithinTheQuiet, false},
+		Stall{"InItsServersNamespace", false, "Hi", 3, kWithinTheQuiet, false},
+		Stall{"OutsidePastTheDropAfterASigusr1ByClocks", true, "Hi", 1, kPastTheDrop, true},
+		Stall{"OutsidePastTheDropInTheSecondCharacterByClocks", true, "Hi there", 10,
+	              kPastTheDrop, true},
+		Stall{"OutsideWithinTheQuietTimeByClocks", true, "Hi", 3, kWithinTheQuiet, true}),
 	by_name);
 
 // A reader that takes none of the echo for a while blocks the client in
@@ -124,6 +147,34 @@ TEST_F(OutsideClient, EndsWithinASecondOfItsServerWhileItWaitsForAHalfCharacterT
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.err, client_says("process " + std::to_string(server->pid()) + " has ended"));
 	EXPECT_EQ(run.out, "");
+}
+
+// Without process handles (a kernel before 5.3, where pidfd_open fails
+// with ENOSYS) the client signals with kill() and watches the server
+// through its record; it still sleeps through its long waits, before its
+// first signal and then for the stopped server to take it, and needs a
+// processor for a small part of them. One that spun through them would use
+// one all along: the server, stopped, leaves it one to spin on.
+TEST_F(OutsideClient, WithoutProcessHandlesSleepsThroughItsWaits)
+{
+	if (std::string why = failing_syscall_refused(); !why.empty())
+		GTEST_SKIP() << why;
+	ASSERT_EQ(kill(server->pid(), SIGSTOP), 0);
+	ASSERT_TRUE(eventually([&] { return stopped_with_pending(server->pid(), 0); }));
+	auto start = steady_clock::now();
+	Started client({CLIENT_PATH, std::to_string(server->pid()), "Hi"},
+	               {.setup = failing_syscall(SYS_pidfd_open, ENOSYS)});
+	// The first signal of 'H' is a SIGUSR1, which a SIGUSR2 may join.
+	ASSERT_TRUE(eventually([&] {
+		t_process_state seen = state_of(server->pid());
+		return is_stopped(&seen) && (seen.pending & (uint64_t{1} << (SIGUSR1 - 1))) != 0;
+	}));
+	EXPECT_FALSE(has_process_handle_open(client.pid()));
+	kill(server->pid(), SIGCONT);
+	EXPECT_TRUE(arrived_whole(client, "Hi"));
+	auto wall = std::chrono::duration_cast<milliseconds>(steady_clock::now() - start);
+	EXPECT_LT(std::chrono::duration_cast<milliseconds>(client.cpu_time()), wall / 3)
+		<< "of processor time, in " << wall.count() << " ms";
 }
 
 // The host pid of the process whose id in its own pid namespace, that of

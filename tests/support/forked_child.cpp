@@ -42,7 +42,8 @@ static bool ended_within(pid_t pid, std::chrono::seconds limit)
 	return got == 1;
 }
 
-int reap_within(pid_t pid, std::chrono::seconds limit, rusage *used)
+std::optional<int> wait_status_within(pid_t pid, std::chrono::seconds limit,
+                                      rusage *used)
 {
 	bool ended = ended_within(pid, limit);
 	int raw = 0;
@@ -50,8 +51,25 @@ int reap_within(pid_t pid, std::chrono::seconds limit, rusage *used)
 		kill(pid, SIGKILL);
 	wait4(pid, &raw, 0, used);
 	if (!ended)
+		return std::nullopt;
+	return raw;
+}
+
+int reap_within(pid_t pid, std::chrono::seconds limit, rusage *used)
+{
+	std::optional<int> raw = wait_status_within(pid, limit, used);
+	if (!raw)
 		return -1;
-	return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+	return WIFEXITED(*raw) ? WEXITSTATUS(*raw) : 128 + WTERMSIG(*raw);
+}
+
+std::string ending_of(std::optional<int> status)
+{
+	if (!status)
+		return "outlived the limit";
+	if (WIFEXITED(*status))
+		return "exited with " + std::to_string(WEXITSTATUS(*status));
+	return "killed by signal " + std::to_string(WTERMSIG(*status));
 }
 
 ForkedChild::ForkedChild(const std::function<int()> &body)

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace support {
 
@@ -27,9 +29,19 @@ void end_with_parent(pid_t parent);
 void end_child(pid_t pid);
 
 // Waits at most `limit` for the child `pid` to end by itself, kills it
-// if it has not, and reaps it, filling `used` when given. Returns its exit
-// status, 128 + the signal that ended it, or -1 when it had to be killed.
+// if it has not, and reaps it, filling `used` when given. Returns its wait
+// status as waitpid() gives it, or none when it had to be killed.
+std::optional<int> wait_status_within(pid_t pid, std::chrono::seconds limit,
+                                      rusage *used = nullptr);
+
+// As wait_status_within(), but returns the status as a shell shows it: its
+// exit status, 128 + the signal that ended it, or -1 when it had to be
+// killed. A death by a signal and an exit with 128 + its number read alike.
 int reap_within(pid_t pid, std::chrono::seconds limit, rusage *used = nullptr);
+
+// A wait status in words that tell a death by a signal from an exit:
+// "exited with N" or "killed by signal N"; "outlived the limit" for none.
+std::string ending_of(std::optional<int> status);
 
 class ForkedChild {
 public:

@@ -87,14 +87,25 @@ bool is_stopped_process(pid_t pid)
 	return is_stopped(&state);
 }
 
-bool has_turn_open(pid_t pid)
+// Whether one of the descriptors of `pid` leads to `target`.
+static bool has_open(pid_t pid, const std::string &target)
 {
 	std::error_code none;
 	for (const auto &fd : std::filesystem::directory_iterator(proc_entry(pid, "fd"), none)) {
-		if (std::filesystem::read_symlink(fd, none) == turn_file_link())
+		if (std::filesystem::read_symlink(fd, none) == target)
 			return true;
 	}
 	return false;
+}
+
+bool has_turn_open(pid_t pid)
+{
+	return has_open(pid, turn_file_link());
+}
+
+bool has_process_handle_open(pid_t pid)
+{
+	return has_open(pid, "anon_inode:[pidfd]");
 }
 
 } // namespace programs

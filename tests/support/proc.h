@@ -45,6 +45,9 @@ bool is_stopped_process(pid_t pid);
 // turn, or holds it.
 bool has_turn_open(pid_t pid);
 
+// Whether process `pid` holds a process handle (a pidfd) open.
+bool has_process_handle_open(pid_t pid);
+
 } // namespace programs
 
 #endif

@@ -136,6 +136,13 @@ int Server::end_status(seconds limit)
 	return status;
 }
 
+std::string Server::ending(seconds limit)
+{
+	std::optional<int> status = support::wait_status_within(pid_, limit);
+	pid_ = -1;
+	return support::ending_of(status);
+}
+
 std::string Server::output() const
 {
 	std::lock_guard<std::mutex> hold(lock_);

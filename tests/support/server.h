@@ -34,6 +34,9 @@ public:
 	// Waits for its end and reaps it: its status as Started::finish() gives
 	// it, or -1 once it has outlived the limit, and it is then killed.
 	int end_status(seconds limit = kLimit);
+	// Waits for its end and reaps it, as end_status() does, and tells how it
+	// ended in the words of ending_of(), which tell a signal from an exit.
+	std::string ending(seconds limit = kLimit);
 	// Everything it wrote after its process id line.
 	[[nodiscard]] std::string output() const;
 	// Whether the output satisfies `done` within the limit.

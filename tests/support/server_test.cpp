@@ -112,14 +112,16 @@ std::unique_ptr<Started> ServerTest::start_client(const std::string &text,
 	return same_bytes(server->output(), bytes);
 }
 
-::testing::AssertionResult ServerTest::arrived_whole(Started &client, const std::string &text,
-                                                     const std::string &echo_prefix)
+::testing::AssertionResult ServerTest::arrived_whole(Started &client,
+                                                    const std::string &text,
+                                                    const std::string &echo_prefix)
 {
 	Ended run = client.finish();
 	if (run.status != 0 || !run.err.empty())
-		return ::testing::AssertionFailure() << "status " << run.status << ", said " << run.err;
+		return ::testing::AssertionFailure()
+		       << "status " << run.status << ", said " << run.err;
 	if (auto echo = same_bytes(echo_prefix + run.out, client_echo(text)); !echo)
-		return echo;
+		return echo << " (the echo)";
 	return server_wrote(server_lines("", text));
 }
 
@@ -141,11 +143,14 @@ void ServerTest::hold_to(const cpu_set_t &cpus)
 	sched_setaffinity(server->pid(), sizeof cpus, &cpus);
 }
 
-void ContainedServerTest::SetUp()
+// A skip or a failure here keeps the test's body from running.
+void ServerTest::start_in_own_pid_namespace(const std::vector<std::string> &env)
 {
 	if (std::string why = own_pid_namespace_refused(); !why.empty())
 		GTEST_SKIP() << why;
-	ASSERT_TRUE(server->start(kOwnPidNamespace));
+	Launch contained = kOwnPidNamespace;
+	contained.env = env;
+	ASSERT_TRUE(server->start(contained));
 }
 
 } // namespace programs

@@ -38,10 +38,9 @@ protected:
 	// Whether the server's output grows to `bytes`; compared with them
 	// once it has written as much, or the wait is over.
 	::testing::AssertionResult server_wrote(const std::string &bytes);
-	// Whether `client` sent `text` whole to a server that had received
-	// nothing before: it ends well, saying nothing, and its echo (after
-	// `echo_prefix`, what a test read of it already) and the server's lines
-	// are exactly what they would have been had nothing come in between.
+	// Whether `client` ended well having sent `text` whole as the server's
+	// first: it said nothing, and its echo (after `echo_prefix`, what was
+	// read of it elsewhere) and the server's lines are exact.
 	::testing::AssertionResult arrived_whole(Started &client, const std::string &text,
 	                                         const std::string &echo_prefix = "");
 	// Whether the server's output comes to end with the lines for `text`,
@@ -50,6 +49,10 @@ protected:
 		const std::string &text);
 	// Holds the server, and every client started after, to `cpus`.
 	void hold_to(const cpu_set_t &cpus);
+	// Starts the server as kOwnPidNamespace says, with `env` set in its
+	// environment, in place of SetUp(); the test is skipped where no such
+	// namespace can be made.
+	void start_in_own_pid_namespace(const std::vector<std::string> &env = {});
 
 	std::optional<cpu_set_t> held_to;
 	std::unique_ptr<Server> server = std::make_unique<Server>();
@@ -60,7 +63,7 @@ protected:
 // where no such namespace can be made.
 class ContainedServerTest : public ServerTest {
 protected:
-	void SetUp() override;
+	void SetUp() override { start_in_own_pid_namespace(); }
 };
 
 } // namespace programs

@@ -84,11 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
 	by_arg);
 
 // zal_atoi would wrap these: 4294967297 reads as 1, 2147483648 as a
-// negative number, twenty digits as -1.
+// negative number, twenty digits as -1; and with a minus sign too,
+// -4294967295 as 1 and -2147483649 as 2147483647, pids of other processes.
 INSTANTIATE_TEST_SUITE_P(
 	Refused, ReadPid,
 	::testing::Values(PidCase{"", 0}, PidCase{"abc", 0}, PidCase{"0", 0},
 	                  PidCase{"-5", 0}, PidCase{"-0", 0}, PidCase{"+-7", 0},
+	                  PidCase{"-4294967295", 0}, PidCase{"-2147483649", 0},
 	                  PidCase{"++7", 0}, PidCase{"+ 7", 0},
 	                  PidCase{"\x80" "5", 0}, PidCase{"\b5", 0},
 	                  PidCase{"2147483648", 0}, PidCase{"4294967297", 0},
