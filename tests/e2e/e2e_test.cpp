@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -394,6 +395,37 @@ INSTANTIATE_TEST_SUITE_P(Programs, ServerEndedBy,
                                            EndingSignal{"Int", SIGINT},
                                            EndingSignal{"Hup", SIGHUP}),
                          by_name);
+
+struct RefusedCall {
+	const char *name;
+	long number; // a SYS_ constant
+	int error;
+};
+
+PRINT_BY_NAME(RefusedCall);
+
+class KernelRefuses : public ServerTest, public ::testing::WithParamInterface<RefusedCall> {};
+
+// A kernel without process handles, or a filter of system calls that
+// refuses them (as container runtimes' default profiles do for calls they
+// do not know): the client signals with kill(), and the text arrives whole.
+TEST_P(KernelRefuses, ProcessHandlesAndTheClientSendsWithKill)
+{
+	if (std::string why = failing_syscall_refused(); !why.empty())
+		GTEST_SKIP() << why;
+	const RefusedCall &call = GetParam();
+	Started client({CLIENT_PATH, std::to_string(server->pid()), "Hi"},
+	               {.setup = failing_syscall(call.number, call.error)});
+	EXPECT_TRUE(arrived_whole(client, "Hi"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Programs, KernelRefuses,
+	::testing::Values(RefusedCall{"OpenWithEperm", SYS_pidfd_open, EPERM},
+	                  RefusedCall{"OpenWithEnosys", SYS_pidfd_open, ENOSYS},
+	                  RefusedCall{"SignalWithEperm", SYS_pidfd_send_signal, EPERM},
+	                  RefusedCall{"SignalWithEnosys", SYS_pidfd_send_signal, ENOSYS}),
+	by_name);
 
 class TogetherClients : public ServerTest,
                         public ::testing::WithParamInterface<int> {};
