@@ -37,43 +37,43 @@ static std::string because_of(int error)
 	return std::string(": ") + strerror(error);
 }
 
-// Says what `result` means for the text to the link's server, unless all
-// went as asked; `turn` is the turn that was tried for.
-static void tell(t_client_result result, const t_server_link &link, const t_turn &turn)
+// Says what `result` means for the text to `server`, unless all went as
+// asked; `turn` is the turn that was tried for.
+static void tell(t_client_result result, const t_server &server, const t_turn &turn)
 {
 	switch (result.kind) {
 	case CLIENT_OK:
 		return;
 	case CLIENT_UNWATCHED:
-		return report("sending with plain pauses to process ", link.pid,
+		return report("sending with plain pauses to process ", server.pid,
 		              result.error == EREMOTE ? std::string(": /proc does not show it")
-		                                      : ": cannot read " + link.watched
+		                                      : ": cannot read " + server.watched
 		                                            + because_of(result.error));
 	case CLIENT_NO_TURN:
 		// A /proc that does not show the server names no file of it.
-		return report("sending without a turn to process ", link.pid,
+		return report("sending without a turn to process ", server.pid,
 		              ", so the text may mix with another client's"
 		                  + (result.error == EREMOTE ? "" : ": cannot use " + turn.file)
 		                  + because_of(result.error));
 	case CLIENT_CANNOT_SIGNAL:
-		return report("cannot signal process ", link.pid, because_of(result.error));
+		return report("cannot signal process ", server.pid, because_of(result.error));
 	case CLIENT_NOT_A_SERVER:
-		return report("process ", link.pid,
+		return report("process ", server.pid,
 		              " is not a server: it does not catch SIGUSR1 and SIGUSR2");
 	case CLIENT_NOT_OURS:
-		return report("process ", link.pid,
+		return report("process ", server.pid,
 		              " is not a server of this system: it holds no turn file ("
 		                  + std::string(ANY_RECEIVER) + "=1 sends to it all the same)");
 	case CLIENT_ENDED:
-		return report("process ", link.pid, " has ended");
+		return report("process ", server.pid, " has ended");
 	}
 }
 
 // Says what `result` means, and whether sending goes on after it.
-static bool goes_on_after(t_client_result result, const t_server_link &link,
+static bool goes_on_after(t_client_result result, const t_server &server,
                           const t_turn &turn)
 {
-	tell(result, link, turn);
+	tell(result, server, turn);
 	return goes_on(result);
 }
 
@@ -136,12 +136,13 @@ int main(int ac, char **av)
 	prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 	t_server_link link;
 	t_turn turn;
-	if (!goes_on_after(link_open(&link, server_pid), link, turn)
-	    || !goes_on_after(take_turn(&link, any_receiver(), &turn, say_waiting), link, turn)
-	    || !goes_on_after(link_begin(&link, turn.word), link, turn))
+	const t_server &server = link.server;
+	if (!goes_on_after(link_open(&link, server_pid), server, turn)
+	    || !goes_on_after(take_turn(&server, any_receiver(), &turn, say_waiting), server, turn)
+	    || !goes_on_after(link_begin(&link, turn.word), server, turn))
 		return 1;
 	t_client_result sent = send_text(&link, av[2]);
 	if (sent.kind == CLIENT_OK)
 		sent = link_close(&link);
-	return goes_on_after(sent, link, turn) ? 0 : 1;
+	return goes_on_after(sent, server, turn) ? 0 : 1;
 }

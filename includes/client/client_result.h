@@ -41,6 +41,33 @@ inline constexpr t_client_result SERVER_GONE = {.kind = CLIENT_ENDED, .error = E
 	return {.kind = kind, .error = error};
 }
 
+// The steps whose results the client reads otherwise than the routine that
+// gives them, and how:
+// - STEP_PROBE, the signal 0 with which link_open() checks the process:
+//   any failure, a process gone included, means it cannot be signalled;
+// - STEP_FIRST_READ, link_open()'s first read of the server's record: a
+//   record that cannot be read only warns, and the pauses alone pace the
+//   text;
+// - STEP_LOOK, a read of the record once the text is under way: a record
+//   that can no longer be read ends the sending as a failed signal would.
+typedef enum e_client_step { STEP_PROBE, STEP_FIRST_READ, STEP_LOOK } t_client_step;
+
+[[nodiscard]] inline t_client_result as_step(t_client_step step, t_client_result result) noexcept
+{
+	if (result.kind == CLIENT_OK)
+		return result;
+	switch (step) {
+	case STEP_PROBE:
+		return result_of(CLIENT_CANNOT_SIGNAL, result.error);
+	case STEP_FIRST_READ:
+		return result_of(CLIENT_UNWATCHED, result.error);
+	case STEP_LOOK:
+		break;
+	}
+	return result.kind == CLIENT_UNWATCHED ? result_of(CLIENT_CANNOT_SIGNAL, result.error)
+	                                       : result;
+}
+
 // Whether the client goes on sending after it: a record it cannot read or
 // a turn it cannot take only warn.
 [[nodiscard]] inline bool goes_on(t_client_result result) noexcept

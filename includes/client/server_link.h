@@ -43,9 +43,8 @@ inline constexpr int64_t LOOK_RUNNING_NS = 50'000;
 inline constexpr int64_t LOOK_STOPPED_NS = 10'000'000;
 inline constexpr int64_t LOOK_HELD_NS = SWEEP_INTERVAL_NS / 10;
 
-// A link as link_open() starts it, before it has found anything. The
-// client's turn is apart from it, in turn.h.
-typedef struct s_server_link {
+// Who the server is, as link_open() found it.
+typedef struct s_server {
 	int pid = 0;          // as the command line gave it: kill()'s name for it
 	int handle = -1;      // its pidfd, which names no other process; or -1
 	bool by_kill = false; // the kernel refuses to signal through the handle
@@ -53,16 +52,34 @@ typedef struct s_server_link {
 	int record = -1;      // its /proc status, open; -1 when unwatched
 	std::string watched = {}; // the file read to watch it, or the one that failed
 	bool outsider = true; // it may name this client 0: another pid namespace
-	const t_turn_file *word = nullptr; // its word, for a client it names 0
-	uint32_t completed = 0;  // sender 0's characters, once all sent is taken
+} t_server;
+
+// How the signals are paced.
+typedef struct s_pace {
 	int64_t next_signal = 0; // the end of the pause after the last signal
 	int last_signal = 0;     // the signal sent last; 0 before the first
 	int64_t taken_after = 0; // the server took the last signal after this
-	int character[CHARACTER_BITS] = {}; // the signals of the character in hand
-	int given = 0; // of them, those the caller gave
-	int sent = 0;  // of them, those sent since it was begun, or begun again
 	t_wake_lead looking = lead_start(); // how long before the end of a pause to wake and look
 	t_wake_lead waking = lead_start();  // ... to wake where no look is needed
+} t_pace;
+
+// The character in hand, kept until the next one begins, so that what the
+// server lost of it can be sent again; and, for a client it names 0, the
+// server's word, which shows what it holds.
+typedef struct s_in_hand {
+	int signals[CHARACTER_BITS] = {};
+	int given = 0; // of them, those the caller gave
+	int sent = 0;  // of them, those sent since it was begun, or begun again
+	const t_turn_file *word = nullptr;
+	uint32_t completed = 0; // sender 0's characters, once all sent is taken
+} t_in_hand;
+
+// A link as link_open() starts it, before it has found anything. The
+// client's turn is apart from it, in client/take_turn.h.
+typedef struct s_server_link {
+	t_server server = {};
+	t_pace pace = {};
+	t_in_hand hand = {};
 } t_server_link;
 
 // How long to wait before looking at the server's record again, given what
@@ -78,11 +95,11 @@ typedef struct s_server_link {
 // the server has gone. A pid of 0 or below is refused, CLIENT_CANNOT_SIGNAL
 // with EINVAL, whatever the caller was given: kill() takes 0 for the
 // client's own process group and -1 for every process the user may signal.
-[[nodiscard]] t_client_result signal_server(t_server_link *link, int signum) noexcept;
+[[nodiscard]] t_client_result signal_server(t_server *server, int signum) noexcept;
 
 // Whether the server has ended (gone, or a zombie); false when that
 // cannot be told.
-[[nodiscard]] bool server_ended(const t_server_link *link) noexcept;
+[[nodiscard]] bool server_ended(const t_server *server) noexcept;
 
 // Checks, without sending anything, that `pid` is a process this client may
 // signal and that it catches both signals, takes a handle on it and opens
@@ -91,8 +108,8 @@ typedef struct s_server_link {
 // the handle, as /proc names that process, whatever pid namespace /proc
 // belongs to; without a handle, a /proc of another pid namespace shows
 // other processes than kill() reaches: its record is not believed, and the
-// link is CLIENT_UNWATCHED with EREMOTE. `watched` names the file that
-// could not be read.
+// link is CLIENT_UNWATCHED with EREMOTE. server.watched names the file
+// that could not be read.
 [[nodiscard]] t_client_result link_open(t_server_link *link, int pid);
 
 // Called once the client holds its turn, or goes without one, with the

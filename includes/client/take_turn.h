@@ -55,7 +55,7 @@ typedef struct s_turn {
 // *path then the folder that could not be.
 [[nodiscard]] t_client_result turn_path(int proc_pid, std::string *path);
 
-// Waits until the turn of the link's server comes and takes it; a receiver
+// Waits until the turn of `server` comes and takes it; a receiver
 // of another make is refused, CLIENT_NOT_OURS, unless `any_receiver`. When
 // the wait has lasted TURN_NOTICE_NS, `waiting` is called once. On
 // CLIENT_OK turn->fd holds the turn until let_turn_go(), and turn->word is
@@ -63,7 +63,7 @@ typedef struct s_turn {
 // the server has ended (gone, or a zombie) meanwhile; CLIENT_NO_TURN with
 // EREMOTE when /proc does not show the server, else with why turn->file
 // could not be opened or locked.
-[[nodiscard]] t_client_result take_turn(const t_server_link *link, bool any_receiver,
+[[nodiscard]] t_client_result take_turn(const t_server *server, bool any_receiver,
                                         t_turn *turn, void (*waiting)(int server_pid));
 
 // Lets the turn go, and the word with it.

@@ -1,35 +1,33 @@
 #include "client/read_pid.h"
 
-#include <limits.h>
-#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "libzal.h"
 
-static bool is_blank(char c)
-{
-	return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// zal_atoi wraps a number too large for an int ('4294967297' reads as 1),
-// so the digits are measured here first; and whatever it gives, nothing
-// at or below 0 leaves here, as kill() takes those for a process group or
-// for every process the user may signal.
+// zal_atoi reads the number. It wraps one too large for an int
+// ('4294967297' reads as 1, '-4294967295' too), so what it gives is taken
+// only where writing it back gives the digits it read, leading zeros
+// aside: zal_atoi reads nothing but blanks and one sign before them, so
+// for any positive result they are the argument's first digits. Nothing at
+// or below 0 leaves here, as kill() takes those for a process group or for
+// every process the user may signal.
 int read_pid(const char *arg)
 {
-	size_t i = 0;
-	int64_t magnitude = 0;
-
-	while (is_blank(arg[i]))
-		i++;
-	if (arg[i] == '-')
-		return 0;
-	if (arg[i] == '+')
-		i++;
-	for (; arg[i] >= '0' && arg[i] <= '9'; i++) {
-		magnitude = magnitude * 10 + (arg[i] - '0');
-		if (magnitude > INT_MAX)
-			return 0;
-	}
+	static constexpr char kDigits[] = "0123456789";
 	int pid = zal_atoi(arg);
-	return pid > 0 ? pid : 0;
+
+	if (pid <= 0)
+		return 0;
+	const char *read = strpbrk(arg, kDigits);
+	if (read == nullptr)
+		return 0;
+	size_t length = strspn(read, kDigits);
+	for (; length > 1 && *read == '0'; length--)
+		read++;
+	char *written = zal_itoa(pid);
+	bool whole = written != nullptr && zal_strlen(written) == length
+	             && strncmp(read, written, length) == 0;
+	free(written);
+	return whole ? pid : 0;
 }

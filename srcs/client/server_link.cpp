@@ -27,18 +27,18 @@ static bool refused_call(int error)
 	return error == ENOSYS || error == EPERM;
 }
 
-t_client_result signal_server(t_server_link *link, int signum) noexcept
+t_client_result signal_server(t_server *server, int signum) noexcept
 {
-	if (link->pid <= 0)
+	if (server->pid <= 0)
 		return result_of(CLIENT_CANNOT_SIGNAL, EINVAL);
-	if (link->handle != -1 && !link->by_kill) {
-		if (pidfd_send_signal(link->handle, signum, nullptr, 0) == 0)
+	if (server->handle != -1 && !server->by_kill) {
+		if (pidfd_send_signal(server->handle, signum, nullptr, 0) == 0)
 			return CLIENT_DONE;
 		if (!refused_call(errno))
 			return because(errno == ESRCH ? CLIENT_ENDED : CLIENT_CANNOT_SIGNAL);
-		link->by_kill = true;
+		server->by_kill = true;
 	}
-	if (kill(link->pid, signum) == -1)
+	if (kill(server->pid, signum) == -1)
 		return because(errno == ESRCH ? CLIENT_ENDED : CLIENT_CANNOT_SIGNAL);
 	return CLIENT_DONE;
 }
@@ -51,15 +51,15 @@ static bool handle_ended(int handle, int timeout_ms)
 	return poll(&ended, 1, timeout_ms) == 1;
 }
 
-bool server_ended(const t_server_link *link) noexcept
+bool server_ended(const t_server *server) noexcept
 {
 	t_process_state state;
 
-	if (link->handle != -1)
-		return handle_ended(link->handle, 0);
-	if (link->record == -1)
-		return link->pid > 0 && kill(link->pid, 0) == -1 && errno == ESRCH;
-	t_client_result read = read_process_state(link->record, &state);
+	if (server->handle != -1)
+		return handle_ended(server->handle, 0);
+	if (server->record == -1)
+		return server->pid > 0 && kill(server->pid, 0) == -1 && errno == ESRCH;
+	t_client_result read = read_process_state(server->record, &state);
 	return read.kind == CLIENT_OK ? has_ended(&state) : read.kind == CLIENT_ENDED;
 }
 
@@ -77,13 +77,13 @@ static void sleep_until(int64_t at)
 // early with CLIENT_ENDED once it has ended. A process handle wakes the
 // wait at the server's end itself; the last step is slept to the
 // microsecond.
-static t_client_result nap_until(const t_server_link *link, int64_t at)
+static t_client_result nap_until(const t_server *server, int64_t at)
 {
 	for (int64_t now; (now = monotonic_ns()) < at - kWatchedStepNs;) {
 		int step_ms = static_cast<int>((at - kWatchedStepNs - now) / 1'000'000 + 1);
-		if (link->handle == -1)
+		if (server->handle == -1)
 			sleep_until(now + kWatchedStepNs);
-		if (link->handle != -1 ? handle_ended(link->handle, step_ms) : server_ended(link))
+		if (server->handle != -1 ? handle_ended(server->handle, step_ms) : server_ended(server))
 			return SERVER_GONE;
 	}
 	sleep_until(at);
@@ -98,16 +98,16 @@ static void let_go(int *fd)
 	*fd = -1;
 }
 
-static t_client_result unwatch(t_server_link *link, t_client_result result)
+static t_client_result unwatch(t_server *server, t_client_result result)
 {
-	let_go(&link->record);
+	let_go(&server->record);
 	return result;
 }
 
-static t_client_result closed(t_server_link *link, t_client_result result)
+static t_client_result closed(t_server *server, t_client_result result)
 {
-	let_go(&link->handle);
-	return unwatch(link, result);
+	let_go(&server->handle);
+	return unwatch(server, result);
 }
 
 int64_t look_step_ns(const t_process_state *state, bool handlers) noexcept
@@ -122,29 +122,26 @@ int64_t look_step_ns(const t_process_state *state, bool handlers) noexcept
 // One look at the record. *step is 0 once the server has taken every user
 // signal, with the word handled it too, else how long to sleep before the
 // next look; a signal still pending was not taken before the look. A
-// record that can no longer be read ends the sending as a failed signal
-// would; a process that no longer catches both signals (it has executed
-// another program) is signalled no more.
+// process that no longer catches both signals (it has executed another
+// program) is signalled no more.
 static t_client_result look(t_server_link *link, int64_t *step)
 {
 	t_process_state state;
 	int64_t before = monotonic_ns();
 
 	*step = 0;
-	if (link->record == -1)
+	if (link->server.record == -1)
 		return CLIENT_DONE;
-	t_client_result read = read_process_state(link->record, &state);
-	if (read.kind == CLIENT_UNWATCHED)
-		return result_of(CLIENT_CANNOT_SIGNAL, read.error);
+	t_client_result read = as_step(STEP_LOOK, read_process_state(link->server.record, &state));
 	if (read.kind != CLIENT_OK)
 		return read;
 	if (has_ended(&state))
 		return SERVER_GONE;
 	if (!catches_both(&state))
 		return result_of(CLIENT_NOT_A_SERVER, 0);
-	*step = look_step_ns(&state, link->word != nullptr);
+	*step = look_step_ns(&state, link->hand.word != nullptr);
 	if (*step != 0)
-		link->taken_after = before;
+		link->pace.taken_after = before;
 	return CLIENT_DONE;
 }
 
@@ -157,24 +154,24 @@ static t_client_result look(t_server_link *link, int64_t *step)
 // client sleeps, and learns, before nearly every signal.
 static t_client_result wait_to_signal(t_server_link *link, bool looks)
 {
-	t_wake_lead *lead = looks ? &link->looking : &link->waking;
-	int64_t wake = lead_wake_ns(lead, link->next_signal);
+	t_wake_lead *lead = looks ? &link->pace.looking : &link->pace.waking;
+	int64_t wake = lead_wake_ns(lead, link->pace.next_signal);
 	bool sleeps = wake > monotonic_ns();
 	int64_t step = 0;
-	t_client_result seen = sleeps ? nap_until(link, wake) : CLIENT_DONE;
+	t_client_result seen = sleeps ? nap_until(&link->server, wake) : CLIENT_DONE;
 
 	if (seen.kind == CLIENT_OK && looks)
 		seen = look(link, &step);
 	if (sleeps && seen.kind == CLIENT_OK && step == 0)
-		lead_learn_wake(lead, link->next_signal, monotonic_ns());
+		lead_learn_wake(lead, link->pace.next_signal, monotonic_ns());
 	while (seen.kind == CLIENT_OK && step != 0) {
-		seen = nap_until(link, monotonic_ns() + step);
+		seen = nap_until(&link->server, monotonic_ns() + step);
 		if (seen.kind == CLIENT_OK)
 			seen = look(link, &step);
 	}
 	if (seen.kind != CLIENT_OK)
 		return seen;
-	while (monotonic_ns() < link->next_signal)
+	while (monotonic_ns() < link->pace.next_signal)
 		;
 	return CLIENT_DONE;
 }
@@ -190,9 +187,9 @@ static t_client_result settle(t_server_link *link)
 		t_client_result seen = look(link, &step);
 		if (seen.kind != CLIENT_OK)
 			return seen;
-		if (step == 0 && link->word->held_bits.load() == 0)
+		if (step == 0 && link->hand.word->held_bits.load() == 0)
 			return CLIENT_DONE;
-		seen = nap_until(link, monotonic_ns() + (step != 0 ? step : LOOK_HELD_NS));
+		seen = nap_until(&link->server, monotonic_ns() + (step != 0 ? step : LOOK_HELD_NS));
 		if (seen.kind != CLIENT_OK)
 			return seen;
 	}
@@ -202,34 +199,34 @@ static t_client_result settle(t_server_link *link)
 // handlers are done, the word paces a client that it names 0.
 static bool by_word(const t_server_link *link)
 {
-	return link->word != nullptr;
+	return link->hand.word != nullptr;
 }
 
 // Whether the server, which has taken every signal, holds just what it was
 // sent of the character in hand, and has completed what was sent before.
-static bool word_agrees(const t_server_link *link)
+static bool word_agrees(const t_in_hand *hand)
 {
-	return link->word->held_bits.load() == static_cast<uint32_t>(link->sent % CHARACTER_BITS)
-	       && link->word->completed.load() == link->completed;
+	return hand->word->held_bits.load() == static_cast<uint32_t>(hand->sent % CHARACTER_BITS)
+	       && hand->word->completed.load() == hand->completed;
 }
 
 // Without the word: a gap this long in the middle of a character may have
 // let the server drop its first bits.
 static bool stalled(const t_server_link *link)
 {
-	return link->outsider && link->sent % CHARACTER_BITS != 0
-	       && monotonic_ns() - link->taken_after >= STALL_NS;
+	return link->server.outsider && link->hand.sent % CHARACTER_BITS != 0
+	       && monotonic_ns() - link->pace.taken_after >= STALL_NS;
 }
 
 // Waits until the server is ready for the signal `next` (0: none, the
 // end). *lost when it may have lost some of the character in hand.
 static t_client_result ready_for(t_server_link *link, int next, bool *lost)
 {
-	bool looks = by_word(link) || link->last_signal != SIGUSR1 || next != SIGUSR2;
+	bool looks = by_word(link) || link->pace.last_signal != SIGUSR1 || next != SIGUSR2;
 	t_client_result ready = wait_to_signal(link, looks);
 
 	if (ready.kind == CLIENT_OK)
-		*lost = by_word(link) ? !word_agrees(link) : stalled(link);
+		*lost = by_word(link) ? !word_agrees(&link->hand) : stalled(link);
 	return ready;
 }
 
@@ -241,8 +238,8 @@ static t_client_result wait_out_stall(t_server_link *link)
 
 	if (taken.kind != CLIENT_OK)
 		return taken;
-	link->next_signal = monotonic_ns() + OUTSIDER_WAIT_NS;
-	link->sent = 0;
+	link->pace.next_signal = monotonic_ns() + OUTSIDER_WAIT_NS;
+	link->hand.sent = 0;
 	return CLIENT_DONE;
 }
 
@@ -256,32 +253,34 @@ static t_client_result lost_again(t_server_link *link)
 	t_client_result settled = settle(link);
 	if (settled.kind != CLIENT_OK)
 		return settled;
-	uint32_t completed = link->word->completed.load();
-	bool done = link->sent == CHARACTER_BITS && completed != link->completed - 1;
-	link->completed = completed;
+	t_in_hand *hand = &link->hand;
+	uint32_t completed = hand->word->completed.load();
+	bool done = hand->sent == CHARACTER_BITS && completed != hand->completed - 1;
+	hand->completed = completed;
 	if (!done)
-		link->sent = 0;
+		hand->sent = 0;
 	return CLIENT_DONE;
 }
 
 static t_client_result signal_now(t_server_link *link, int signum)
 {
-	link->taken_after = monotonic_ns();
-	t_client_result sent = signal_server(link, signum);
+	link->pace.taken_after = monotonic_ns();
+	t_client_result sent = signal_server(&link->server, signum);
 	if (sent.kind != CLIENT_OK)
 		return sent;
-	link->next_signal = monotonic_ns() + PAUSE_NS;
-	link->last_signal = signum;
+	link->pace.next_signal = monotonic_ns() + PAUSE_NS;
+	link->pace.last_signal = signum;
 	return CLIENT_DONE;
 }
 
 // Sends the next signal of the character in hand.
 static t_client_result send_in_hand(t_server_link *link)
 {
-	t_client_result sent = signal_now(link, link->character[link->sent]);
+	t_in_hand *hand = &link->hand;
+	t_client_result sent = signal_now(link, hand->signals[hand->sent]);
 
-	if (sent.kind == CLIENT_OK && ++link->sent == CHARACTER_BITS)
-		link->completed++;
+	if (sent.kind == CLIENT_OK && ++hand->sent == CHARACTER_BITS)
+		hand->completed++;
 	return sent;
 }
 
@@ -290,10 +289,10 @@ static t_client_result send_in_hand(t_server_link *link)
 static t_client_result catch_up(t_server_link *link, int next)
 {
 	for (;;) {
-		bool given_all = link->sent == link->given;
+		bool given_all = link->hand.sent == link->hand.given;
 		bool lost = false;
 		t_client_result ready
-			= ready_for(link, given_all ? next : link->character[link->sent], &lost);
+			= ready_for(link, given_all ? next : link->hand.signals[link->hand.sent], &lost);
 		if (ready.kind == CLIENT_OK && lost)
 			ready = lost_again(link);
 		else if (ready.kind == CLIENT_OK && given_all)
@@ -311,52 +310,53 @@ static t_client_result catch_up(t_server_link *link, int next)
 // that took its pid.
 t_client_result link_open(t_server_link *link, int pid)
 {
-	*link = t_server_link{.pid = pid};
+	*link = t_server_link{.server = {.pid = pid}};
+	t_server *server = &link->server;
 	// Without process handles, or for a thread's id, kill() as before.
-	if (pid > 0 && (link->handle = pidfd_open(pid, 0)) == -1 && !refused_call(errno)
+	if (pid > 0 && (server->handle = pidfd_open(pid, 0)) == -1 && !refused_call(errno)
 	    && errno != EINVAL)
 		return because(CLIENT_CANNOT_SIGNAL);
-	t_client_result found = signal_server(link, 0);
+	t_client_result found = as_step(STEP_PROBE, signal_server(server, 0));
 	if (found.kind != CLIENT_OK)
-		return closed(link, result_of(CLIENT_CANNOT_SIGNAL, found.error));
-	if (link->handle != -1) {
-		link->watched = handle_info(link->handle);
-		found = proc_pid_of(link->handle, &link->proc_pid);
+		return closed(server, found);
+	if (server->handle != -1) {
+		server->watched = handle_info(server->handle);
+		found = proc_pid_of(server->handle, &server->proc_pid);
 	} else {
-		link->watched = OWN_STATUS;
+		server->watched = OWN_STATUS;
 		found = proc_is_own();
-		link->proc_pid = found.kind == CLIENT_OK ? pid : 0;
+		server->proc_pid = found.kind == CLIENT_OK ? pid : 0;
 	}
 	if (found.kind != CLIENT_OK)
-		return found.kind == CLIENT_ENDED ? closed(link, found) : found;
-	link->watched = proc_entry(link->proc_pid, "status");
-	link->record = open(link->watched.c_str(), O_RDONLY | O_CLOEXEC);
-	if (link->record == -1)
+		return found.kind == CLIENT_ENDED ? closed(server, found) : found;
+	server->watched = proc_entry(server->proc_pid, "status");
+	server->record = open(server->watched.c_str(), O_RDONLY | O_CLOEXEC);
+	if (server->record == -1)
 		return because(CLIENT_UNWATCHED);
 	t_process_state state;
-	t_client_result read = read_process_state(link->record, &state);
+	t_client_result read = as_step(STEP_FIRST_READ, read_process_state(server->record, &state));
 	if (read.kind != CLIENT_OK)
-		return unwatch(link, result_of(CLIENT_UNWATCHED, read.error));
-	if (has_ended(&state) || server_ended(link))
-		return closed(link, SERVER_GONE);
+		return unwatch(server, read);
+	if (has_ended(&state) || server_ended(server))
+		return closed(server, SERVER_GONE);
 	if (!catches_both(&state))
-		return closed(link, result_of(CLIENT_NOT_A_SERVER, 0));
-	link->outsider = !in_own_pid_namespace(link->proc_pid);
+		return closed(server, result_of(CLIENT_NOT_A_SERVER, 0));
+	server->outsider = !in_own_pid_namespace(server->proc_pid);
 	return CLIENT_DONE;
 }
 
 t_client_result link_begin(t_server_link *link, const t_turn_file *word)
 {
-	link->next_signal = monotonic_ns();
-	if (!link->outsider)
+	link->pace.next_signal = monotonic_ns();
+	if (!link->server.outsider)
 		return CLIENT_DONE;
-	if (word == nullptr || link->record == -1) {
-		link->next_signal += OUTSIDER_WAIT_NS;
+	if (word == nullptr || link->server.record == -1) {
+		link->pace.next_signal += OUTSIDER_WAIT_NS;
 		return CLIENT_DONE;
 	}
-	link->word = word;
+	link->hand.word = word;
 	t_client_result settled = settle(link);
-	link->completed = word->completed.load();
+	link->hand.completed = word->completed.load();
 	return settled;
 }
 
@@ -367,13 +367,13 @@ t_client_result link_send(t_server_link *link, int index, int signum)
 	if (ready.kind != CLIENT_OK)
 		return ready;
 	if (index == 0)
-		link->given = link->sent = 0;
-	link->character[index] = signum;
-	link->given = index + 1;
+		link->hand.given = link->hand.sent = 0;
+	link->hand.signals[index] = signum;
+	link->hand.given = index + 1;
 	return send_in_hand(link);
 }
 
 t_client_result link_close(t_server_link *link)
 {
-	return closed(link, catch_up(link, 0));
+	return closed(&link->server, catch_up(link, 0));
 }

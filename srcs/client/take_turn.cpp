@@ -35,7 +35,7 @@ static off_t byte_of(uint32_t ticket)
 
 // A client's wait for the turn of its server.
 typedef struct s_turn_wait {
-	const t_server_link *link;
+	const t_server *server;
 	void (*waiting)(int server_pid);
 	int64_t notice_at;
 	bool told;
@@ -67,10 +67,10 @@ static bool settle_ticket(t_turn_wait *wait, uint32_t ticket, e_ticket_state sta
 // ended; the notice, once, when it is due.
 static t_client_result look_around(t_turn_wait *wait)
 {
-	if (server_ended(wait->link))
+	if (server_ended(wait->server))
 		return SERVER_GONE;
 	if (!wait->told && monotonic_ns() >= wait->notice_at) {
-		wait->waiting(wait->link->pid);
+		wait->waiting(wait->server->pid);
 		wait->told = true;
 	}
 	return CLIENT_DONE;
@@ -275,20 +275,20 @@ static t_turn_file *layout_in(int fd)
 
 // The file is the server's if the server is still there after it was
 // opened.
-t_client_result take_turn(const t_server_link *link, bool any_receiver, t_turn *turn,
+t_client_result take_turn(const t_server *server, bool any_receiver, t_turn *turn,
                           void (*waiting)(int server_pid))
 {
 	*turn = t_turn{};
-	if (link->proc_pid <= 0)
+	if (server->proc_pid <= 0)
 		return result_of(CLIENT_NO_TURN, EREMOTE);
-	t_client_result found = turn_path(link->proc_pid, &turn->file);
+	t_client_result found = turn_path(server->proc_pid, &turn->file);
 	bool ours = found.kind == CLIENT_OK;
 	if (!ours && !(found.kind == CLIENT_NOT_OURS && any_receiver))
 		return found;
 	int fd = open(turn->file.c_str(), (ours ? O_RDWR : O_RDONLY) | O_CLOEXEC);
 	if (fd == -1)
 		return because(CLIENT_NO_TURN);
-	t_turn_wait wait = {.link = link,
+	t_turn_wait wait = {.server = server,
 	                    .waiting = waiting,
 	                    .notice_at = monotonic_ns() + TURN_NOTICE_NS,
 	                    .told = false,
@@ -297,7 +297,7 @@ t_client_result take_turn(const t_server_link *link, bool any_receiver, t_turn *
 	                    .ticket = 0};
 	turn->fd = fd;
 	turn->word = wait.file;
-	t_client_result taken = server_ended(link) ? SERVER_GONE
+	t_client_result taken = server_ended(server) ? SERVER_GONE
 	                        : wait.file != nullptr ? queued(&wait)
 	                                               : CLIENT_DONE;
 	if (taken.kind == CLIENT_OK)

@@ -89,8 +89,8 @@ bool StalledSender::finish()
 
 HeldTurn::HeldTurn(pid_t server)
 {
-	const t_server_link link{.pid = server, .proc_pid = server};
-	if (take_turn(&link, false, &turn_, [](int) {}).kind != CLIENT_OK)
+	const t_server of{.pid = server, .proc_pid = server};
+	if (take_turn(&of, false, &turn_, [](int) {}).kind != CLIENT_OK)
 		release();
 }
 

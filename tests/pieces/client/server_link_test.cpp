@@ -15,10 +15,8 @@ class SignalServerRefuses : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalServerRefuses, PidsBelowOne)
 {
-	t_server_link link;
-
-	link.pid = GetParam();
-	t_client_result refused = signal_server(&link, 0);
+	t_server server{.pid = GetParam()};
+	t_client_result refused = signal_server(&server, 0);
 	EXPECT_EQ(refused.kind, CLIENT_CANNOT_SIGNAL);
 	EXPECT_EQ(refused.error, EINVAL);
 }

@@ -38,9 +38,9 @@ void count_wait(int)
 // descriptor that holds the turn, or -1 with errno the result's error.
 int take(pid_t pid, int record = -1)
 {
-	t_server_link link{.pid = pid, .proc_pid = pid, .record = record};
+	const t_server server{.pid = pid, .proc_pid = pid, .record = record};
 	t_turn turn;
-	t_client_result taken = take_turn(&link, true, &turn, count_wait);
+	t_client_result taken = take_turn(&server, true, &turn, count_wait);
 
 	errno = taken.error;
 	return taken.kind == CLIENT_OK ? turn.fd : -1;
@@ -196,9 +196,9 @@ std::unique_ptr<support::ForkedChild> holding_a_turn_file(bool word)
 // The word of the server whose turn is taken as a server's, or why not.
 t_client_result word_of(pid_t server, const t_turn_file **word)
 {
-	t_server_link link{.pid = server, .proc_pid = server};
+	const t_server of{.pid = server, .proc_pid = server};
 	t_turn turn;
-	t_client_result taken = take_turn(&link, false, &turn, count_wait);
+	t_client_result taken = take_turn(&of, false, &turn, count_wait);
 	*word = turn.word;
 	let_turn_go(&turn);
 	return taken;
