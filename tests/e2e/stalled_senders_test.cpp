@@ -5,9 +5,6 @@
 
 #include "channel.h"
 
-#include <chrono>
-#include <thread>
-
 using namespace programs;
 
 namespace {
@@ -21,9 +18,17 @@ const std::vector<int> kL = bits_of('L');
 const std::vector<int> kFirstOfL(kL.begin(), kL.begin() + 3);
 const std::vector<int> kRestOfL(kL.begin() + 3, kL.end());
 
-// A sweep runs every interval: one has come once an interval and a half
-// has passed.
-constexpr std::chrono::nanoseconds kSweepDue{SWEEP_INTERVAL_NS * 3 / 2};
+// Whether the server has swept since the moment this is made: for
+// senders that are gone by then.
+class SweptSince {
+public:
+	explicit SweptSince(pid_t server) : server_(server) {}
+	[[nodiscard]] bool operator()() const { return swept_after(server_, from_); }
+
+private:
+	pid_t server_;
+	int64_t from_ = monotonic_ns();
+};
 
 // Every slot of the server's table is held by a sender partway through a
 // character; a new one must still be heard.
@@ -56,8 +61,7 @@ TEST_F(StalledSenders, SlotOfASenderKilledMidCharacterGoesToTheNext)
 		ASSERT_TRUE(stalled.back()->stalled());
 	}
 	stalled.pop_back();
-	// A sweep has come after the kill.
-	std::this_thread::sleep_for(kSweepDue);
+	ASSERT_TRUE(eventually(SweptSince(server->pid()))) << "no sweep after the kill";
 	EXPECT_EQ(start_client("ok")->finish().status, 0);
 	for (auto &sender : stalled)
 		ASSERT_TRUE(sender->finish());
@@ -98,8 +102,7 @@ protected:
 TEST_F(Sweep, FreesTheSlotsOfDepartedSendersWhileTheServerWaits)
 {
 	depart();
-	std::this_thread::sleep_for(kSweepDue);
-	// The server has looked at the clock between these two lines.
+	ASSERT_TRUE(eventually(SweptSince(server->pid())));
 	EXPECT_EQ(start_client("ab")->finish().status, 0);
 	ASSERT_TRUE(server->wait_for(server_lines("", "ab")));
 	two_new_senders_then_early();
@@ -115,7 +118,7 @@ TEST_F(Sweep, FreesTheSlotsOfDepartedSendersWhileTheServerIsBehind)
 	EXPECT_EQ(start_client(before)->finish().status, 0);
 	ASSERT_TRUE(server->wait_output_full());
 	depart();
-	std::this_thread::sleep_for(kSweepDue);
+	ASSERT_TRUE(eventually(SweptSince(server->pid())));
 	// The server finishes lines and then waits again; its sweep ran on its
 	// timer, whether or not it got to another line.
 	server->let_page_through();

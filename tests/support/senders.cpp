@@ -99,25 +99,39 @@ void HeldTurn::release()
 	let_turn_go(&turn_);
 }
 
-uint32_t tickets_drawn(pid_t server)
+TurnFileView::TurnFileView(pid_t server)
 {
 	std::string path;
 	if (turn_path(server, &path).kind != CLIENT_OK)
-		return 0;
+		return;
 	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
 	struct stat file;
-	bool whole = fd != -1 && fstat(fd, &file) == 0
-	             && file.st_size >= static_cast<off_t>(sizeof(t_turn_file));
-	void *mapped = whole ? mmap(nullptr, sizeof(t_turn_file), PROT_READ, MAP_SHARED, fd, 0)
-	                     : MAP_FAILED;
-	uint32_t drawn = 0;
-	if (mapped != MAP_FAILED) {
-		drawn = static_cast<const t_turn_file *>(mapped)->next_ticket.load();
-		munmap(mapped, sizeof(t_turn_file));
+	if (fd != -1 && fstat(fd, &file) == 0
+	    && file.st_size >= static_cast<off_t>(sizeof(t_turn_file))) {
+		void *mapped = mmap(nullptr, sizeof(t_turn_file), PROT_READ, MAP_SHARED, fd, 0);
+		if (mapped != MAP_FAILED)
+			file_ = static_cast<const t_turn_file *>(mapped);
 	}
 	if (fd != -1)
 		close(fd);
-	return drawn;
+}
+
+TurnFileView::~TurnFileView()
+{
+	if (file_ != nullptr)
+		munmap(const_cast<t_turn_file *>(file_), sizeof(t_turn_file));
+}
+
+uint32_t tickets_drawn(pid_t server)
+{
+	TurnFileView view(server);
+	return view.file() != nullptr ? view.file()->next_ticket.load() : 0;
+}
+
+bool swept_after(pid_t server, int64_t at_ns)
+{
+	TurnFileView view(server);
+	return view.file() != nullptr && view.file()->last_sweep_ns.load() >= at_ns;
 }
 
 } // namespace programs

@@ -9,6 +9,7 @@
 #include "client/take_turn.h"
 #include "forked_child.h"
 
+#include <stdint.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -64,9 +65,28 @@ private:
 	t_turn turn_;
 };
 
-// How many tickets the clients of `server` have drawn for its turn, as its
-// turn file shows them; 0 where it cannot be read.
+// The turn file of `server`, mapped while this lives, to read what the
+// server and its clients show there.
+class TurnFileView {
+public:
+	explicit TurnFileView(pid_t server);
+	~TurnFileView();
+	TurnFileView(const TurnFileView &) = delete;
+	TurnFileView &operator=(const TurnFileView &) = delete;
+
+	// Its layout; nullptr where it cannot be read whole.
+	[[nodiscard]] const t_turn_file *file() const { return file_; }
+
+private:
+	const t_turn_file *file_ = nullptr;
+};
+
+// How many tickets the clients of `server` have drawn for its turn; 0
+// where its turn file cannot be read.
 uint32_t tickets_drawn(pid_t server);
+// Whether `server` has swept for departed senders at `at_ns` on the
+// monotonic clock or later.
+bool swept_after(pid_t server, int64_t at_ns);
 
 } // namespace programs
 
