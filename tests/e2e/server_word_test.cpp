@@ -192,13 +192,18 @@ using ServerExecutes = ServerTest;
 
 // After its first line the server executes another program, which keeps
 // its process id and catches no signal: the client, stopped meanwhile,
-// sends it nothing when it goes on, and the program lives.
+// sends it nothing when it goes on. (The program soon dies all the same,
+// of the server's timer, which it inherits.)
 TEST_F(ServerExecutes, AnotherProgramMidTextIsSentNothing)
 {
 	server = std::make_unique<Server>();
 	ASSERT_TRUE(server->start(preloaded(SERVER_EXECS_PATH, {"SERVER_EXECS_AFTER_LINES=2"})));
+	PrivateDir dir;
+	const std::string sent = dir.path() + "/sent";
 	Started client({CLIENT_PATH, std::to_string(server->pid()), "Hi"},
-	               stopping_itself_after(CHARACTER_BITS));
+	               preloaded(CLIENT_KILLS_PATH,
+	                         {"CLIENT_KILLS_STOP_SELF_AFTER=" + std::to_string(CHARACTER_BITS),
+	                          "CLIENT_KILLS_OUT=" + sent}));
 	ASSERT_TRUE(eventually([&] {
 		return is_stopped_process(client.pid()) && name_of(server->pid()) == "sleep";
 	}));
@@ -207,8 +212,7 @@ TEST_F(ServerExecutes, AnotherProgramMidTextIsSentNothing)
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.err, client_says("process " + std::to_string(server->pid())
 	                               + " is not a server: it does not catch SIGUSR1 and SIGUSR2"));
-	const char state = state_of(server->pid()).state;
-	EXPECT_TRUE(state == 'S' || state == 'R') << "the program that took its place is " << state;
+	EXPECT_EQ(numbers_in(sent), signals_for("H"));
 }
 
 } // namespace
