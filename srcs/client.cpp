@@ -6,6 +6,7 @@
 #include "client/client_result.h"
 #include "client/read_pid.h"
 #include "client/server_link.h"
+#include "command_line.h"
 #include "tarnel.h"
 #include "turn.h"
 
@@ -15,16 +16,10 @@ static int usage(void)
 	return 2;
 }
 
-// One line on standard error: "<name>: <what> <pid><why>", the name being
-// the one the client was started as ("tarnel-client" installed), as the C
-// library keeps it from argv[0]. It is written whole, in one call, so that
-// the lines of clients that share a terminal never mix.
+// A line on standard error about the server: "<name>: <what><pid><why>".
 static void report(const char *what, int server_pid, const std::string &why)
 {
-	std::string line = std::string(program_invocation_short_name) + ": " + what
-	                   + std::to_string(server_pid) + why + "\n";
-
-	(void)!write(2, line.data(), line.size());
+	report(what + std::to_string(server_pid) + why);
 }
 
 static std::string because_of(int error)

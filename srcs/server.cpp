@@ -1,5 +1,6 @@
 #include <errno.h>
 
+#include "command_line.h"
 #include "server/append_character.h"
 #include "server/user_signals.h"
 #include "tarnel.h"
@@ -59,6 +60,12 @@ static void print_character(char c)
 	zal_printf(" %c %s\n", c, message.text);
 }
 
+static int cannot(const char *what)
+{
+	report_failure(what);
+	return 1;
+}
+
 // The loop spins without sleeping, so a character is printed as soon as
 // it is complete; the queue lets it fall behind a long print and catch up.
 int main(void)
@@ -66,17 +73,21 @@ int main(void)
 	char c;
 
 	open_standard_descriptors();
-	// Open for the server's life: its clients take turns by it.
-	(void)hold_turn();
-	take_user_signals(sig_handler_1, sig_handler_2);
-	take_timer(sweep_handler, SWEEP_INTERVAL_NS);
+	// Open for the server's life: its clients take turns by it. Without it
+	// they take turns by its environ, as with a receiver of another make.
+	if (hold_turn() == -1)
+		report_failure("cannot make the turn file of its clients");
+	if (!take_user_signals(sig_handler_1, sig_handler_2))
+		return cannot("cannot take SIGUSR1 and SIGUSR2");
+	if (!take_timer(sweep_handler, SWEEP_INTERVAL_NS))
+		return cannot("cannot start the timer of its sweeps");
 	// The first process of a pid namespace gets no default action for a
 	// signal it does not catch: without this, nothing but SIGKILL would
 	// end it. It is also the parent of every orphan there.
-	if (getpid() == 1) {
-		take_ending_signals();
-		reap_every_child();
-	}
+	if (getpid() == 1 && !take_ending_signals())
+		return cannot("cannot take SIGTERM, SIGINT and SIGHUP");
+	if (getpid() == 1 && !reap_every_child())
+		return cannot("cannot have its children reaped");
 	zal_putnbrendl(getpid());
 	init_message();
 	for (;;)

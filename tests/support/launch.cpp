@@ -93,6 +93,12 @@ std::vector<std::string> command_line(const std::vector<std::string> &argv,
 	return line;
 }
 
+// The line "<name>: <text>" of the program at `path`.
+std::string said_by(const char *path, const std::string &text)
+{
+	return std::filesystem::path(path).filename().string() + ": " + text + "\n";
+}
+
 std::string contents(int fd)
 {
 	std::string bytes;
@@ -187,8 +193,12 @@ bool under_qemu()
 
 std::string client_says(const std::string &text)
 {
-	return std::filesystem::path(CLIENT_PATH).filename().string() + ": " + text
-	       + "\n";
+	return said_by(CLIENT_PATH, text);
+}
+
+std::string server_says(const std::string &text)
+{
+	return said_by(SERVER_PATH, text);
 }
 
 std::string waiting_notice(pid_t server)
