@@ -1,12 +1,20 @@
 #include <errno.h>
+#include <string.h>
+
+#include <string>
 
 #include "command_line.h"
 #include "server/append_character.h"
+#include "server/queue_bell.h"
 #include "server/user_signals.h"
 #include "tarnel.h"
 #include "turn.h"
 
 t_message message;
+
+// Rung for each character queued, where the main loop sleeps (--wait); -1
+// where it spins.
+static int bell = -1;
 
 // A completed character goes to the main loop; when the queue is full it
 // is dropped whole, so the characters after it stay in step.
@@ -14,8 +22,9 @@ static void take_bit(const siginfo_t *info, int bit)
 {
 	char completed;
 
-	if (sender_add_bit(&message.senders, info->si_pid, bit, &completed))
-		(void)queue_push(&message.queue, completed);
+	if (sender_add_bit(&message.senders, info->si_pid, bit, &completed)
+	    && queue_push(&message.queue, completed))
+		bell_ring(bell);
 }
 
 static void sig_handler_1(int, siginfo_t *info, void *)
@@ -60,23 +69,44 @@ static void print_character(char c)
 	zal_printf(" %c %s\n", c, message.text);
 }
 
+// --wait is its one option. Any other argument is ignored, as the server
+// always did, and said, in one line.
+static void read_options(int ac, char **av, bool *waits)
+{
+	std::string ignored;
+
+	for (int i = 1; i < ac; i++) {
+		if (strcmp(av[i], "--wait") == 0)
+			*waits = true;
+		else
+			ignored += std::string(" '") + av[i] + "'";
+	}
+	if (!ignored.empty())
+		report("ignoring" + ignored + ": its one option is --wait");
+}
+
 static int cannot(const char *what)
 {
 	report_failure(what);
 	return 1;
 }
 
-// The loop spins without sleeping, so a character is printed as soon as
-// it is complete; the queue lets it fall behind a long print and catch up.
-int main(void)
+// By default the loop spins without sleeping, so a character is printed as
+// soon as it is complete; with --wait it sleeps until the bell rings. The
+// queue lets it fall behind a long print and catch up.
+int main(int ac, char **av)
 {
+	bool waits = false;
 	char c;
 
 	open_standard_descriptors();
+	read_options(ac, av, &waits);
 	// Open for the server's life: its clients take turns by it. Without it
 	// they take turns by its environ, as with a receiver of another make.
 	if (hold_turn() == -1)
 		report_failure("cannot make the turn file of its clients");
+	if (waits && (bell = bell_open()) == -1)
+		return cannot("cannot make the bell it waits for");
 	if (!take_user_signals(sig_handler_1, sig_handler_2))
 		return cannot("cannot take SIGUSR1 and SIGUSR2");
 	if (!take_timer(sweep_handler, SWEEP_INTERVAL_NS))
@@ -90,7 +120,9 @@ int main(void)
 		return cannot("cannot have its children reaped");
 	zal_putnbrendl(getpid());
 	init_message();
-	for (;;)
-		if (queue_pop(&message.queue, &c))
+	for (;;) {
+		while (queue_pop(&message.queue, &c))
 			print_character(c);
+		bell_wait(bell);
+	}
 }

@@ -1,5 +1,5 @@
-// The server's start: what it says of a call of its start-up that fails,
-// made to fail by a preloaded shim.
+// The server's start: what it says of arguments it does not know, and of
+// a call of its start-up that fails, made to fail by a preloaded shim.
 
 #include "programs.h"
 
@@ -10,10 +10,12 @@ using namespace programs;
 
 namespace {
 
-// How the server is started with the call that SERVER_FAILS names failing.
+// How the server is started with the call that SERVER_FAILS names failing;
+// with none named, as it is.
 Launch failing(const std::string &call)
 {
-	return preloaded(SERVER_FAILS_PATH, {"SERVER_FAILS=" + call});
+	return call.empty() ? Launch{}
+	                    : preloaded(SERVER_FAILS_PATH, {"SERVER_FAILS=" + call});
 }
 
 std::string sigaction_of(int signum)
@@ -23,18 +25,19 @@ std::string sigaction_of(int signum)
 
 struct FailedStart {
 	const char *name;
-	std::string call;        // as SERVER_FAILS names it
-	bool first_of_namespace; // started as pid 1 of a pid namespace of its own
-	std::string line;        // what it says on standard error
+	std::string call;                 // as SERVER_FAILS names it
+	std::vector<std::string> options; // on its command line
+	bool first_of_namespace;          // started as pid 1 of a pid namespace
+	std::string line;                 // what it says on standard error
 };
 
 PRINT_BY_NAME(FailedStart);
 
 class StartUpCallFails : public ::testing::TestWithParam<FailedStart> {};
 
-// A server that runs on without its signals or its timer would be deaf,
-// or keep half characters for ever: it ends before its process id line,
-// so that no client is ever pointed at it.
+// A server that runs on without its signals, its timer or its bell would
+// be deaf, keep half characters for ever, or never print: it ends before
+// its process id line, so that no client is ever pointed at it.
 TEST_P(StartUpCallFails, EndsTheServerWithItsLineAndStatusOne)
 {
 	const FailedStart &c = GetParam();
@@ -45,10 +48,11 @@ TEST_P(StartUpCallFails, EndsTheServerWithItsLineAndStatusOne)
 		how.setup = kOwnPidNamespace.setup;
 		how.own_pid_namespace = true;
 	}
-	Ended run = Started({SERVER_PATH}, how).finish();
+	Ended run = Started(server_argv(c.options), how).finish();
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.out, "");
-	EXPECT_EQ(run.err, server_says(c.line + ": " + strerror(EPERM)));
+	const int error = c.call == "eventfd" ? EMFILE : EPERM;
+	EXPECT_EQ(run.err, server_says(c.line + ": " + strerror(error)));
 }
 
 const std::string kUsr = "cannot take SIGUSR1 and SIGUSR2";
@@ -57,28 +61,41 @@ const std::string kTimer = "cannot start the timer of its sweeps";
 INSTANTIATE_TEST_SUITE_P(
 	Programs, StartUpCallFails,
 	::testing::Values(
-		FailedStart{"SigactionOfSigusr1", sigaction_of(SIGUSR1), false, kUsr},
-		FailedStart{"SigactionOfSigusr2", sigaction_of(SIGUSR2), false, kUsr},
-		FailedStart{"Sigprocmask", "sigprocmask", false, kUsr},
-		FailedStart{"SigactionOfSigalrm", sigaction_of(SIGALRM), false, kTimer},
-		FailedStart{"Setitimer", "setitimer", false, kTimer},
-		FailedStart{"SigactionOfSigtermAsPid1", sigaction_of(SIGTERM), true,
+		FailedStart{"SigactionOfSigusr1", sigaction_of(SIGUSR1), {}, false, kUsr},
+		FailedStart{"SigactionOfSigusr2", sigaction_of(SIGUSR2), {}, false, kUsr},
+		FailedStart{"Sigprocmask", "sigprocmask", {}, false, kUsr},
+		FailedStart{"SigactionOfSigalrm", sigaction_of(SIGALRM), {}, false,
+	                    kTimer},
+		FailedStart{"Setitimer", "setitimer", {}, false, kTimer},
+		FailedStart{"EventfdOfWait", "eventfd", {"--wait"}, false,
+	                    "cannot make the bell it waits for"},
+		FailedStart{"SigactionOfSigtermAsPid1", sigaction_of(SIGTERM), {}, true,
 	                    "cannot take SIGTERM, SIGINT and SIGHUP"},
-		FailedStart{"SigactionOfSigchldAsPid1", sigaction_of(SIGCHLD), true,
+		FailedStart{"SigactionOfSigchldAsPid1", sigaction_of(SIGCHLD), {}, true,
 	                    "cannot have its children reaped"}),
 	by_name);
 
-// Without its turn file its clients take turns by its environ: it says so
-// on standard error before its process id line, and then receives as ever.
-TEST(ServerGoesOn, WithoutATurnFileAndTakesAText)
+struct SaidStart {
+	const char *name;
+	std::string call;                 // as SERVER_FAILS names it; empty for none
+	std::vector<std::string> options; // on its command line
+	std::string line;                 // what it says on standard error
+};
+
+PRINT_BY_NAME(SaidStart);
+
+class ServerGoesOn : public ::testing::TestWithParam<SaidStart> {};
+
+// What it says goes on standard error before its process id line, and it
+// then receives as ever.
+TEST_P(ServerGoesOn, AfterItsLineAndTakesAText)
 {
-	Started server({SERVER_PATH}, failing("memfd_create"));
+	const SaidStart &c = GetParam();
+	Started server(server_argv(c.options), failing(c.call));
 	const std::string first = std::to_string(server.pid()) + "\n";
 	ASSERT_TRUE(eventually([&] { return server.out_so_far() == first; }))
 		<< server.out_so_far();
-	EXPECT_EQ(server.err_so_far(),
-	          server_says("cannot make the turn file of its clients: "
-	                      + std::string(strerror(EMFILE))));
+	EXPECT_EQ(server.err_so_far(), server_says(c.line));
 	Ended run = Started({CLIENT_PATH, std::to_string(server.pid()), "Hi"}).finish();
 	EXPECT_EQ(run.status, 0);
 	EXPECT_EQ(run.err, "");
@@ -86,5 +103,21 @@ TEST(ServerGoesOn, WithoutATurnFileAndTakesAText)
 		return server.out_so_far() == first + server_lines("", "Hi");
 	})) << server.out_so_far();
 }
+
+const std::string kIgnoring = ": its one option is --wait";
+const std::string kNoTurnFile = "cannot make the turn file of its clients: "
+                                + std::string(strerror(EMFILE));
+
+INSTANTIATE_TEST_SUITE_P(
+	Programs, ServerGoesOn,
+	::testing::Values(
+		SaidStart{"IgnoringArguments", "", {"--wiat", "", "-"},
+	                  "ignoring '--wiat' '' '-'" + kIgnoring},
+		SaidStart{"IgnoringAnArgumentBesideWait", "", {"--wait", "wait"},
+	                  "ignoring 'wait'" + kIgnoring},
+		SaidStart{"WithoutATurnFile", "memfd_create", {}, kNoTurnFile},
+		SaidStart{"WaitingWithoutATurnFile", "memfd_create", {"--wait"},
+	                  kNoTurnFile}),
+	by_name);
 
 } // namespace

@@ -1,8 +1,8 @@
 // Preloaded into the server by the tests (LD_PRELOAD), to make one call of
 // its start-up fail as a sandbox or a process short of descriptors would
 // see it fail. SERVER_FAILS names the call: "sigaction:N" (for signal N
-// only), "sigprocmask", "setitimer" or "memfd_create"; each call so named
-// fails, every other goes through.
+// only), "sigprocmask", "setitimer", "eventfd" or "memfd_create"; each
+// call so named fails, every other goes through.
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -63,6 +63,13 @@ extern "C" int setitimer(__itimer_which_t which, const itimerval *value, itimerv
 	                                      itimerval *)>("setitimer");
 
 	return fails("setitimer") ? refused(EPERM) : real(which, value, old);
+}
+
+extern "C" int eventfd(unsigned count, int flags)
+{
+	static const auto real = next<int (*)(unsigned, int)>("eventfd");
+
+	return fails("eventfd") ? refused(EMFILE) : real(count, flags);
 }
 
 extern "C" int memfd_create(const char *name, unsigned flags)

@@ -134,7 +134,7 @@ void ContainedServerTest::SetUp()
 {
 	if (std::string why = own_pid_namespace_refused(); !why.empty())
 		GTEST_SKIP() << why;
-	ASSERT_TRUE(server->start(kOwnPidNamespace));
+	ASSERT_TRUE(server->start(kOwnPidNamespace, mode.options));
 }
 
 } // namespace programs
