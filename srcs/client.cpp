@@ -10,9 +10,18 @@
 #include "tarnel.h"
 #include "turn.h"
 
+static const char kUsage[] = "usage: ./client [server pid] [message]\n";
+
+// Its help says what it does below the usage line.
+static const char kAbout[] = "Sends the message to the server of that process id as"
+                             " SIGUSR1 and SIGUSR2 signals,\n"
+                             "and echoes each character, its code and its bits.\n";
+
+// The usage line on standard output, whatever the name the client was
+// started as.
 static int usage(void)
 {
-	zal_printf("usage: ./client [server pid] [message]\n");
+	zal_printf("%s", kUsage);
 	return 2;
 }
 
@@ -94,6 +103,7 @@ static t_client_result send_text(t_server_link *link, const char *text)
 	return CLIENT_DONE;
 }
 
+// The pid and the text, or --help or --version in the place of the pid.
 // The turn is held until the client ends. Without one the text is still
 // sent, after a warning: whatever keeps the turn from this client would
 // otherwise stop it from sending at all.
@@ -103,6 +113,8 @@ int main(int ac, char **av)
 	// A reader that goes away must not end the client halfway through the
 	// text: a failed echo is let go, and the signals go on.
 	signal(SIGPIPE, SIG_IGN);
+	if (ac >= 2 && answered(av[1], std::string(kUsage) + kAbout))
+		return 0;
 	int server_pid = ac == 3 ? read_pid(av[1]) : 0;
 	if (server_pid == 0)
 		return usage();

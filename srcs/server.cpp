@@ -69,20 +69,33 @@ static void print_character(char c)
 	zal_printf(" %c %s\n", c, message.text);
 }
 
-// --wait is its one option. Any other argument is ignored, as the server
-// always did, and said, in one line.
-static void read_options(int ac, char **av, bool *waits)
+// Its help says what it does below the usage line, and its one option of
+// its own.
+static const char kAbout[] = "Prints its process id, then a line for every character"
+                             " sent to it as signals.\n"
+                             "  --wait     sleep until a character is complete,"
+                             " instead of keeping a processor busy\n";
+
+// False once --help or --version is answered. Any other argument is
+// ignored, as the server always did, and said, in one line.
+static bool read_options(int ac, char **av, bool *waits)
 {
+	const std::string usage = std::string("usage: ") + program_invocation_short_name
+	                          + " [--wait]\n" + kAbout;
 	std::string ignored;
 
 	for (int i = 1; i < ac; i++) {
+		if (answered(av[i], usage))
+			return false;
 		if (strcmp(av[i], "--wait") == 0)
 			*waits = true;
 		else
 			ignored += std::string(" '") + av[i] + "'";
 	}
 	if (!ignored.empty())
-		report("ignoring" + ignored + ": its one option is --wait");
+		report("ignoring" + ignored
+		       + ": the options are --wait, --help and --version");
+	return true;
 }
 
 static int cannot(const char *what)
@@ -100,7 +113,8 @@ int main(int ac, char **av)
 	char c;
 
 	open_standard_descriptors();
-	read_options(ac, av, &waits);
+	if (!read_options(ac, av, &waits))
+		return 0;
 	// Open for the server's life: its clients take turns by it. Without it
 	// they take turns by its environ, as with a receiver of another make.
 	if (hold_turn() == -1)

@@ -104,7 +104,7 @@ TEST_P(ServerGoesOn, AfterItsLineAndTakesAText)
 	})) << server.out_so_far();
 }
 
-const std::string kIgnoring = ": its one option is --wait";
+const std::string kIgnoring = ": the options are --wait, --help and --version";
 const std::string kNoTurnFile = "cannot make the turn file of its clients: "
                                 + std::string(strerror(EMFILE));
 
