@@ -18,12 +18,22 @@ static const char kAbout[] = "Sends the message to the server of that process id
                              "and echoes each character, its code and its bits.\n";
 
 // The usage line on standard output, whatever the name the client was
-// started as.
-static int usage(void)
+// started as, and why the command line was refused on standard error.
+static int refused(const std::string &why)
 {
 	zal_printf("%s", kUsage);
+	report(why);
 	return 2;
 }
+
+// What the client was asked to do, and how far it has come: the
+// characters of the text that have gone out whole.
+typedef struct s_task {
+	int server_pid;
+	const char *text;
+	size_t length;
+	size_t sent;
+} t_task;
 
 // A line on standard error about the server: "<name>: <what><pid><why>".
 static void report(const char *what, int server_pid, const std::string &why)
@@ -36,10 +46,20 @@ static std::string because_of(int error)
 	return std::string(": ") + strerror(error);
 }
 
-// Says what `result` means for the text to server `server_pid`, unless
-// all went as asked; `turn` is the turn that was tried for.
-static void tell(t_client_result result, int server_pid, const t_turn *turn)
+// " after 293 of 2000 characters": how much of the text had gone out.
+static std::string progress(const t_task *task)
 {
+	return " after " + std::to_string(task->sent) + " of "
+	       + std::to_string(task->length)
+	       + (task->length == 1 ? " character" : " characters");
+}
+
+// Says what `result` means for the task, unless all went as asked; `turn`
+// is the turn that was tried for.
+static void tell(t_client_result result, const t_task *task, const t_turn *turn)
+{
+	int server_pid = task->server_pid;
+
 	switch (result.kind) {
 	case CLIENT_OK:
 		return;
@@ -58,15 +78,15 @@ static void tell(t_client_result result, int server_pid, const t_turn *turn)
 		return report("process ", server_pid,
 		              " is not a server: it does not catch SIGUSR1 and SIGUSR2");
 	case CLIENT_ENDED:
-		return report("process ", server_pid, " has ended");
+		return report("process ", server_pid, " has ended" + progress(task));
 	}
 }
 
 // Says what `result` means, and whether sending goes on after it.
-static bool goes_on_after(t_client_result result, int server_pid,
+static bool goes_on_after(t_client_result result, const t_task *task,
                           const t_turn *turn = nullptr)
 {
-	tell(result, server_pid, turn);
+	tell(result, task, turn);
 	return goes_on(result);
 }
 
@@ -93,10 +113,10 @@ static t_client_result send_char(t_server_link *link, signed char c)
 	return CLIENT_DONE;
 }
 
-static t_client_result send_text(t_server_link *link, const char *text)
+static t_client_result send_text(t_server_link *link, t_task *task)
 {
-	for (; *text != '\0'; text++) {
-		t_client_result sent = send_char(link, *text);
+	for (; task->sent < task->length; task->sent++) {
+		t_client_result sent = send_char(link, task->text[task->sent]);
 		if (sent.kind != CLIENT_OK)
 			return sent;
 	}
@@ -115,20 +135,23 @@ int main(int ac, char **av)
 	signal(SIGPIPE, SIG_IGN);
 	if (ac >= 2 && answered(av[1], std::string(kUsage) + kAbout))
 		return 0;
-	int server_pid = ac == 3 ? read_pid(av[1]) : 0;
-	if (server_pid == 0)
-		return usage();
+	if (ac != 3)
+		return refused("needs 2 arguments, the server's pid and the message; "
+		               + std::to_string(ac - 1) + " given");
+	t_task task = {read_pid(av[1]), av[2], strlen(av[2]), 0};
+	if (task.server_pid == 0)
+		return refused("not a positive process id: '" + std::string(av[1]) + "'");
 	// The kernel may wake a sleeper this much late, 50 us by default: a
 	// sixth of every pause, which the wake-up lead would have to learn.
 	prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 	t_server_link link;
 	t_turn turn;
-	if (!goes_on_after(link_open(&link, server_pid), server_pid)
-	    || !goes_on_after(take_turn(&link, &turn, say_waiting), server_pid, &turn))
+	if (!goes_on_after(link_open(&link, task.server_pid), &task)
+	    || !goes_on_after(take_turn(&link, &turn, say_waiting), &task, &turn))
 		return 1;
 	link_begin(&link);
-	t_client_result sent = send_text(&link, av[2]);
+	t_client_result sent = send_text(&link, &task);
 	if (sent.kind == CLIENT_OK)
 		sent = link_close(&link);
-	return goes_on_after(sent, server_pid) ? 0 : 1;
+	return goes_on_after(sent, &task) ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -274,6 +275,7 @@ TEST_F(Programs, ProcessIdThatWouldWrapIsRefused)
 		Ended run = client(std::to_string(wrapped), "x");
 		EXPECT_EQ(run.status, 2);
 		EXPECT_EQ(run.out, kUsage);
+		EXPECT_EQ(run.err, not_a_pid(std::to_string(wrapped)));
 	}
 	EXPECT_TRUE(arrives_intact("", "ok"));
 }
@@ -330,17 +332,21 @@ class ServerEnds : public Programs,
                    public ::testing::WithParamInterface<Ending> {};
 
 // The text would take minutes; the client notices the end at its next
-// signal instead of sending on into the void.
+// signal instead of sending on into the void, and says how many characters
+// had gone out whole: all but the one whose line it echoed last.
 TEST_P(ServerEnds, WhileAClientSendsAndTheClientStopsWithStatusOne)
 {
 	std::unique_ptr<Started> client = start_client(printable_text(50'000, 5));
 	ASSERT_TRUE(server->wait_until(
 		[](std::string_view out) { return out.find('\n') != out.npos; }));
-	const std::string pid = std::to_string(server->pid());
+	const pid_t pid = server->pid();
 	server->kill_now(GetParam().reaped);
 	Ended run = client->finish();
 	EXPECT_EQ(run.status, 1);
-	EXPECT_EQ(run.err, client_says("process " + pid + " has ended"));
+	const auto begun
+		= static_cast<size_t>(std::count(run.out.begin(), run.out.end(), '\n'));
+	EXPECT_GE(begun, 2u) << "a character was on the server's line";
+	EXPECT_EQ(run.err, ended_notice(pid, begun - 1, 50'000));
 }
 
 // Whoever holds the turn, and in whatever state, a client waiting for it
@@ -354,13 +360,12 @@ TEST_P(ServerEnds, WhileAClientWaitsForATurnHeldByAStoppedClient)
 		[](std::string_view out) { return out.find('\n') != out.npos; }));
 	ASSERT_EQ(kill(holder->pid(), SIGSTOP), 0);
 	std::unique_ptr<Started> waiting = start_client("Hi");
-	const std::string pid = std::to_string(server->pid());
-	const std::string notice = waiting_notice(server->pid());
+	const pid_t pid = server->pid();
 	(void)eventually([&] { return !waiting->err_so_far().empty(); });
 	server->kill_now(GetParam().reaped);
 	Ended run = waiting->finish(seconds{5});
 	EXPECT_EQ(run.status, 1);
-	EXPECT_EQ(run.err, notice + client_says("process " + pid + " has ended"));
+	EXPECT_EQ(run.err, waiting_notice(pid) + ended_notice(pid, 0, 2));
 	EXPECT_EQ(run.out, "");
 }
 

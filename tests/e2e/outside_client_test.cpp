@@ -121,7 +121,7 @@ TEST_F(OutsideClient, EndsWithinASecondOfItsServerDuringItsFirstWait)
 	Ended run = client.finish();
 	EXPECT_LT(steady_clock::now() - killed, std::chrono::seconds(1));
 	EXPECT_EQ(run.status, 1);
-	EXPECT_EQ(run.err, client_says("process " + std::to_string(server->pid()) + " has ended"));
+	EXPECT_EQ(run.err, ended_notice(server->pid(), 0, 2));
 	// The header of the first character and its first bit digit.
 	EXPECT_EQ(run.out, client_echo("H").substr(0, client_echo("H").find('\n') + 2));
 }
@@ -187,7 +187,7 @@ TEST(ReusedPid, AStoppedClientSignalsNoProcessThatTookItsServersPid)
 	kill(client.pid(), SIGCONT);
 	Ended run = client.finish();
 	EXPECT_EQ(run.status, 1);
-	EXPECT_EQ(run.err, client_says("process " + std::to_string(inner) + " has ended"));
+	EXPECT_EQ(run.err, ended_notice(inner, 0, 1));
 	EXPECT_EQ(state_of(taker).state, 'S') << "the process that took the pid was signalled";
 }
 

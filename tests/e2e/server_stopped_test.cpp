@@ -71,12 +71,15 @@ std::string echo_through(const std::string &text, size_t signal)
 // learns whether a pending signal is taken before the end.
 TEST_P(ServerStopped, AndThenEndedEndsTheClientWithStatusOne)
 {
-	const std::string pid = std::to_string(server->pid());
+	const pid_t pid = server->pid();
+	const StopAt &c = the_case();
 	server->kill_now(true);
 	Ended run = client->finish();
 	EXPECT_EQ(run.status, 1);
-	EXPECT_EQ(run.err, client_says("process " + pid + " has ended"));
-	EXPECT_TRUE(same_bytes(run.out, echo_through(the_case().text, the_case().waits)));
+	// Every signal before the one it waits to send went out.
+	EXPECT_EQ(run.err,
+	          ended_notice(pid, (c.waits - 1) / CHARACTER_BITS, c.text.size()));
+	EXPECT_TRUE(same_bytes(run.out, echo_through(c.text, c.waits)));
 }
 
 // The next signal would merge with a pending one or overtake it; the

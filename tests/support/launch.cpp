@@ -207,4 +207,16 @@ std::string waiting_notice(pid_t server)
 	                   + std::to_string(server));
 }
 
+std::string ended_notice(pid_t server, size_t sent, size_t length)
+{
+	return client_says("process " + std::to_string(server) + " has ended after "
+	                   + std::to_string(sent) + " of " + std::to_string(length)
+	                   + (length == 1 ? " character" : " characters"));
+}
+
+std::string not_a_pid(const std::string &arg)
+{
+	return client_says("not a positive process id: '" + arg + "'");
+}
+
 } // namespace programs

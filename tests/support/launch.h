@@ -101,6 +101,11 @@ std::string server_says(const std::string &text);
 // The line the client writes once it has waited a second for the turn of
 // `server`.
 std::string waiting_notice(pid_t server);
+// The line the client writes when its server, process `server`, has ended
+// after `sent` of the `length` characters of its text went out.
+std::string ended_notice(pid_t server, size_t sent, size_t length);
+// The line the client writes for `arg`, refused as the server's pid.
+std::string not_a_pid(const std::string &arg);
 
 } // namespace programs
 
