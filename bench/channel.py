@@ -2,7 +2,9 @@
 """Channel benchmark of server and client: how close the client comes to the
 protocol's floor of one pause a signal (the character and the pause of the
 build's channel.h), whether every character arrives, how far the server
-falls behind and how much memory it takes.
+falls behind, how much memory it takes, and what processor time it takes
+idle and while it receives, spinning (its default) or asleep between
+characters (--wait).
 
 Run through bench/run.sh, which builds the programs first. Prints a table and
 writes it as CSV; with --plot, draws it too (plot.py). Every process it
@@ -31,6 +33,9 @@ from facts import DEFAULT_BUILD, Facts
 
 LINE_TIMEOUT_S = 10.0  # for the server's first line
 QUIET_S = 5.0  # no output for this long after the clients ended: give up
+IDLE_S = 0.5  # the server's idle share is measured over this, before the clients
+# How each server measured waits for its signals, by its command line.
+SERVER_MODES = {"spin": [], "wait": ["--wait"]}
 # The burst scenario: BURST_AFTER_S into the client's run, its processor is
 # taken by BURSTS bursts of real-time work of BURST_US each, BURST_GAP_US
 # apart: about two pauses, so that one wake of the client in three comes a
@@ -45,17 +50,17 @@ started = []  # every process this run started, so that it can stop them all
 
 class Progress:
 	"""Says on standard error which scenario starts, so that a slow one can
-	be told from a hung one: "[8/12] server stopped 20 ms in 100, 1,000
-	characters…"."""
+	be told from a hung one: "[15/26] server stopped 20 ms in 100, 1,000
+	characters (server spin)…"."""
 
 	def __init__(self):
 		self.total = self.started = 0
-		self.client = None  # named where two builds' clients are measured
+		self.measured = None  # what is measured: the server, and the client of another build
 
 	def start(self, scenario, chars):
 		self.started += 1
-		client = f" ({self.client})" if self.client else ""
-		print(f"[{self.started}/{self.total}] {scenario}, {chars:,} characters{client}…", file=sys.stderr, flush=True)
+		print(f"[{self.started}/{self.total}] {scenario}, {chars:,} characters ({self.measured})…",
+			file=sys.stderr, flush=True)
 
 
 progress = Progress()
@@ -103,8 +108,8 @@ def expected_lines(server_lines, texts):
 class Server:
 	"""A server with its output on a pipe, read as fast as it comes."""
 
-	def __init__(self, binary, cpus=None):
-		self.proc = spawn([binary], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, cpus=cpus)
+	def __init__(self, argv, cpus=None):
+		self.proc = spawn(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, cpus=cpus)
 		self.chunks = []
 		self.newlines = 0
 		self.last_data = time.perf_counter()
@@ -162,6 +167,18 @@ class Server:
 					return None
 				self.changed.wait(0.05)
 			return self.reached_at - clients_end
+
+	def cpu_share(self, since):
+		"""Its CPU time since `since`, a (time, CPU time) pair that this gave
+		before, as a share of the time since; and that pair for now."""
+		now = (time.perf_counter(), cpu_time_s(self.proc.pid))
+		return (now[1] - since[1]) / (now[0] - since[0]), now
+
+	def idle_share(self):
+		"""Its CPU share over IDLE_S with no client."""
+		_, start = self.cpu_share((time.perf_counter(), 0.0))
+		time.sleep(IDLE_S)
+		return self.cpu_share(start)[0]
 
 	def peak_memory_kib(self):
 		with open(f"/proc/{self.proc.pid}/status") as status:
@@ -309,23 +326,28 @@ class StopAndGo:
 		self.thread.join()
 
 
-def channel_run(binaries, texts, env=None, cpus=None, stops=None, bursts=False):
+def channel_run(binaries, texts, env=None, cpus=None, stops=None, bursts=False, server_cpus=None):
 	"""One server, `texts` sent by one client each at the same time, held
-	to `cpus` if given, the server stopped now and then if `stops` gives
-	(stopped, period) in seconds, the client's processor taken by bursts
-	if `bursts`."""
-	server = Server(binaries["server"], cpus)
+	to `cpus` if given (the server alone to `server_cpus` if given), the
+	server stopped now and then if `stops` gives (stopped, period) in
+	seconds, the client's processor taken by bursts if `bursts`. The
+	server's CPU share is measured idle first, then from the clients' start
+	to its last line."""
+	server = Server(binaries["server"], server_cpus or cpus)
 	try:
 		pid = server.wait_pid()
+		idle = server.idle_share()
 		chars = sum(map(len, texts))
 		server.expect_lines(1 + chars)
 		stopper = StopAndGo(pid, *stops) if stops else None
+		_, receiving = server.cpu_share((time.perf_counter(), 0.0))
 		try:
 			wall, end, cpu, shares = run_clients(binaries, pid, texts, env, cpus, bursts)
 		finally:
 			if stopper:
 				stopper.stop()
 		lag = server.wait_target(end, client_limit_s(binaries, chars))
+		server_cpu, _ = server.cpu_share(receiving)
 		memory = server.peak_memory_kib()
 		intact, exact = judge(server.output(), texts, binaries["facts"].server_lines)
 		if not exact:
@@ -336,7 +358,8 @@ def channel_run(binaries, texts, env=None, cpus=None, stops=None, bursts=False):
 		print(f"  {chars} characters from {len(texts)} client(s): the first {intact} intact"
 			f"{' (kill clock preloaded)' if env else ''}", file=sys.stderr)
 	return {"wall": wall, "cpu": cpu, "lag": lag, "memory": memory, "intact": intact, "exact": exact,
-		"client": binaries["label"], **shares}
+		"client": binaries["label"], "server": binaries["server_mode"], "server_idle": idle,
+		"server_cpu": server_cpu, **shares}
 
 
 def bare_loop_share(binaries, sleeps):
@@ -402,6 +425,7 @@ def row(binaries, scenario, chars, results, clock=None):
 	return {
 		"scenario": scenario,
 		"client": results[0]["client"],
+		"server": results[0]["server"],
 		"chars": chars,
 		"runs": len(results),
 		"ms_per_char": round(ms_per_char, 4),
@@ -412,6 +436,8 @@ def row(binaries, scenario, chars, results, clock=None):
 		"bare_cpu_pct": median_pct(results, "bare"),
 		"cpu_before_pct": median_pct(results, "before"),
 		"cpu_after_pct": median_pct(results, "after"),
+		"server_idle_pct": median_pct(results, "server_idle"),
+		"server_cpu_pct": median_pct(results, "server_cpu"),
 		"intact": min(r["intact"] for r in results),
 		"exact": all(r["exact"] for r in results),
 		"lag_ms": round(statistics.median(lags) * 1000, 1) if lags else None,
@@ -449,13 +475,16 @@ def busy_processes(count, cpus=None):
 	return [spawn([sys.executable, "-c", "while True: pass"], cpus=cpus) for _ in range(count)]
 
 
-def loaded_row(binaries, scenario, chars, loaders=0, cpus=None, stops=None):
+def loaded_row(binaries, scenario, chars, loaders=0, cpus=None, stops=None, beside_server=False):
 	"""One client beside `loaders` busy processes, all held to `cpus` if
-	given, the server stopped now and then if `stops` is given."""
-	load = busy_processes(loaders, cpus)
+	given, or with `beside_server` the busy processes and the server alone
+	held to one CPU; the server stopped now and then if `stops` is given."""
+	server_cpus = one_cpu() if beside_server else None
+	load = busy_processes(loaders, server_cpus or cpus)
 	try:
 		text = make_text(chars, 7 * chars)
-		return row(binaries, scenario, chars, [channel_run(binaries, [text], cpus=cpus, stops=stops)])
+		return row(binaries, scenario, chars,
+			[channel_run(binaries, [text], cpus=cpus, stops=stops, server_cpus=server_cpus)])
 	finally:
 		for proc in load:
 			stop(proc)
@@ -463,6 +492,10 @@ def loaded_row(binaries, scenario, chars, loaders=0, cpus=None, stops=None):
 
 def two_cpus():
 	return set(sorted(os.sched_getaffinity(0))[:2])
+
+
+def one_cpu():
+	return {max(os.sched_getaffinity(0))}
 
 
 def burst_row(binaries, scenario, chars, repeat):
@@ -473,18 +506,22 @@ def burst_row(binaries, scenario, chars, repeat):
 
 
 COLUMNS = [
-	("scenario", "scenario", 30),
+	("scenario", "scenario", 36),
 	("client", "client", 18),
 	("chars", "chars", 6),
 	("runs", "runs", 4),
 	("ms_per_char", "ms/char", 8),
 	("ratio", "/{floor_ms:g}ms", 7),  # the floor filled in by print_header
 	("ratio_max", "max", 7),
+	("vs_spin", "/spin", 6),
 	("kill_ratio", "/kill floor", 11),
 	("cpu_pct", "cpu %", 5),
 	("bare_cpu_pct", "bare loop %", 11),
 	("cpu_before_pct", "before %", 8),
 	("cpu_after_pct", "after %", 7),
+	("server", "server", 6),
+	("server_idle_pct", "server idle %", 13),
+	("server_cpu_pct", "server cpu %", 12),
 	("intact", "intact", 6),
 	("exact", "exact", 5),
 	("lag_ms", "lag ms", 8),
@@ -493,6 +530,17 @@ COLUMNS = [
 	("mean_pause_us", "mean pause us", 13),
 	("mean_kill_us", "mean kill us", 12),
 ]
+
+
+def beside_spin(rows, r):
+	"""A row's time a character as a share of that of the row before it of
+	the same scenario and client beside the spinning server; None for the
+	spinning server's own rows."""
+	for before in reversed(rows):
+		if r["server"] != "spin" and before["server"] == "spin" and all(
+			before[key] == r[key] for key in ("scenario", "chars", "client")):
+			return round(r["ms_per_char"] / before["ms_per_char"], 3)
+	return None
 
 
 def cell(value):
@@ -585,8 +633,8 @@ def write_csv(path, rows, metadata):
 		out.writerows(dict(r, **metadata, exact=cell(r["exact"])) for r in rows)
 	with open(plot.pauses_path(path), "w", newline="") as f:
 		out = csv.writer(f)
-		out.writerow(["client", "scenario", "chars", "pause_us"])
-		out.writerows((r["client"], r["scenario"], r["chars"], round(pause, 2))
+		out.writerow(["client", "server", "scenario", "chars", "pause_us"])
+		out.writerows((r["client"], r["server"], r["scenario"], r["chars"], round(pause, 2))
 			for r in rows for pause in r.get("pauses", ()))
 
 
@@ -613,15 +661,24 @@ def parse_args():
 
 
 def measured(args):
-	"""The programs measured: this build's, then with --against the same
-	server and the other build's client. The pulse program and the facts
-	are this build's (run.sh builds them)."""
-	ours = {name: os.path.join(args.build, name) for name in ("server", "client")}
-	ours.update(pulse=os.path.join(args.build, "bench", "pulse"), facts=Facts(args.build),
-		label=source_commit(args.build))
+	"""The programs measured: this build's, with its server spinning and
+	then asleep between characters (--wait), then with --against the other
+	build's client beside the spinning server. The pulse program and the
+	facts are this build's (run.sh builds them)."""
+	server = os.path.join(args.build, "server")
+	ours = {"client": os.path.join(args.build, "client"), "pulse": os.path.join(args.build, "bench", "pulse"),
+		"facts": Facts(args.build), "label": source_commit(args.build)}
+	modes = [dict(ours, server=[server, *options], server_mode=mode) for mode, options in SERVER_MODES.items()]
 	if not args.against:
-		return [ours]
-	return [ours, dict(ours, client=os.path.join(args.against, "client"), label=source_commit(args.against))]
+		return modes
+	return modes + [dict(modes[0], client=os.path.join(args.against, "client"), label=source_commit(args.against))]
+
+
+def what_is_measured(binaries, builds):
+	"""How the progress line names them: the server's mode, and the client's
+	build where two are measured."""
+	server = f"server {binaries['server_mode']}"
+	return f"{binaries['label']} client, {server}" if len(builds) > len(SERVER_MODES) else server
 
 
 def scenarios(args):
@@ -636,6 +693,7 @@ def scenarios(args):
 		partial(clients_at_once_row, count=count)) for count in (2, 4)])
 	loaded = args.loaded_chars
 	groups.append([("one client, 2 CPU loaders", loaded, partial(loaded_row, loaders=2)),
+		("2 busy processes on the server's CPU", loaded, partial(loaded_row, loaders=2, beside_server=True)),
 		("server stopped 20 ms in 100", loaded, partial(loaded_row, stops=(0.02, 0.1)))]
 		+ [(f"2 CPUs, {loaders} busy processes", loaded, partial(loaded_row, loaders=loaders, cpus=two_cpus()))
 			for loaders in (2, 4)])
@@ -648,14 +706,17 @@ def scenarios(args):
 
 
 def print_summary(rows):
-	"""Each client's medians over the idle rows timed with the kill clock."""
-	for client in dict.fromkeys(r["client"] for r in rows):
-		idle = [r for r in rows if r["client"] == client and r["kill_ratio"] is not None]
+	"""Each client's and server's medians over the idle rows timed with the
+	kill clock."""
+	for client, server in dict.fromkeys((r["client"], r["server"]) for r in rows):
+		idle = [r for r in rows if (r["client"], r["server"]) == (client, server) and r["kill_ratio"] is not None]
 		if idle:
 			def median(key):
 				return round(statistics.median(r[key] for r in idle), 4)
-			print(f"{client}, idle rows: {median('kill_ratio')} x the floor with kill,"
-				f" cpu {median('cpu_pct')} %, bare loop {median('bare_cpu_pct')} %")
+			print(f"{client}, server {server}, idle rows: {median('kill_ratio')} x the floor with kill,"
+				f" cpu {median('cpu_pct')} %, bare loop {median('bare_cpu_pct')} %,"
+				f" server idle {median('server_idle_pct')} %, receiving {median('server_cpu_pct')} %")
+
 
 
 def main():
@@ -677,10 +738,11 @@ def main():
 	try:
 		for group in groups:
 			for binaries in builds:
-				progress.client = binaries["label"] if len(builds) > 1 else None
+				progress.measured = what_is_measured(binaries, builds)
 				for scenario, chars, make_row in group:
 					progress.start(scenario, chars)
-					rows.append(make_row(binaries, scenario, chars))
+					r = make_row(binaries, scenario, chars)
+					rows.append(dict(r, vs_spin=beside_spin(rows, r)))
 					print_row(rows[-1])
 	finally:
 		stop_all()

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Draws what the channel benchmark measured as one SVG of two panels: how
 the pauses timed by the kill clock are spread around the client's pause, and,
-for each scenario, the client's time a character as a ratio to the floor
-and its CPU share, with a mark on every row whose output was not exact.
-Given a second CSV (another build, measured the same way), draws both side
-by side in each panel.
+for each scenario, the client's time a character as a ratio to the floor,
+its CPU share, and the server's CPU share while it received and while it
+was idle, with a mark on every row whose output was not exact. Each client
+and server measured (a spinning one, one with --wait) is a run of its own,
+drawn side by side with the others in each panel; a second CSV (another
+build, measured the same way) adds its runs.
 
 Reads columns by name and ignores those it does not draw. The pauses come
 from the file beside each CSV that channel.py writes with it (NAME.pauses.csv
@@ -28,8 +30,13 @@ try:
 except ImportError:
 	matplotlib = None
 
+# One a run: a CSV holds up to three (two servers, and a second client),
+# and two CSVs are drawn at the most.
+COLORS = ("tab:blue", "tab:orange", "tab:green", "tab:red", "tab:purple", "tab:brown")
+
 PAUSES_TITLE = "Pauses from each signal to the next, timed by the kill clock"
-SCENARIOS_TITLE = "Each scenario: the client's time a character against the floor, and its CPU"
+SCENARIOS_TITLE = ("Each scenario: the client's time a character against the floor, its CPU,"
+	" and the server's CPU receiving and idle")
 
 
 def pauses_path(csv_path):
@@ -51,19 +58,28 @@ def read_csv(path):
 		return list(csv.DictReader(f))
 
 
+def measured(row):
+	"""What a row (or a pause) was measured with: its client and its server,
+	None for a column that a CSV made before lacks."""
+	return row.get("client"), row.get("server")
+
+
 def read_runs(path):
-	"""The runs of a CSV, one a client where its rows name the client (a run
-	with --against measures two), else one: each with its rows, its pauses
-	in microseconds (None when it has none) and its name in the legends."""
+	"""The runs of a CSV, one a client and a server where its rows name them
+	(a run measures a spinning server and one with --wait, and with
+	--against a second client), else one: each with its rows, its pauses in
+	microseconds (None when it has none) and its name in the legends."""
 	rows = read_csv(path)
 	pauses_file = pauses_path(path)
 	pauses = read_csv(pauses_file) if os.path.exists(pauses_file) else None
 	runs = []
-	for client in dict.fromkeys(r.get("client") for r in rows):
-		own = [r for r in rows if r.get("client") == client]
+	for client, server in dict.fromkeys(map(measured, rows)):
+		own = [r for r in rows if measured(r) == (client, server)]
 		commit = own[0].get("commit") if own else None
-		name = os.path.basename(path) + (f" ({client or commit})" if client or commit else "")
-		timed = None if pauses is None else [float(p["pause_us"]) for p in pauses if p.get("client") == client]
+		named = [n for n in (client or commit, server and f"server {server}") if n]
+		name = os.path.basename(path) + (f" ({', '.join(named)})" if named else "")
+		timed = None if pauses is None else [float(p["pause_us"]) for p in pauses
+			if measured(p) == (client, server)]
 		runs.append({"rows": own, "pauses": timed, "name": name})
 	return runs
 
@@ -119,7 +135,8 @@ def draw_bars(ax, runs, labels, column, base):
 	height = 0.8 / len(runs)
 	top = base
 	for i, run in enumerate(runs):
-		for row in run["rows"]:
+		# A CSV made before may lack the column, or a row its value.
+		for row in (r for r in run["rows"] if r.get(column)):
 			y = labels.index(scenario_label(row)) + (i - (len(runs) - 1) / 2) * height
 			value = float(row[column])
 			exact = row["exact"] == "yes"
@@ -136,7 +153,7 @@ def draw_bars(ax, runs, labels, column, base):
 
 def draw_scenarios(axes, runs, facts):
 	labels = scenario_labels(runs)
-	ratio, cpu = axes
+	ratio, cpu, server_cpu, server_idle = axes
 	draw_bars(ratio, runs, labels, "ratio", base=1.0)
 	ratio.axvline(1.0, color="black", linestyle="--")
 	ratio.set_xlabel(f"client time a character / {facts.floor_ms:g} ms"
@@ -145,6 +162,10 @@ def draw_scenarios(axes, runs, facts):
 	ratio.invert_yaxis()
 	draw_bars(cpu, runs, labels, "cpu_pct", base=0.0)
 	cpu.set_xlabel("client CPU, % of its wall time")
+	draw_bars(server_cpu, runs, labels, "server_cpu_pct", base=0.0)
+	server_cpu.set_xlabel("server CPU while it receives, %")
+	draw_bars(server_idle, runs, labels, "server_idle_pct", base=0.0)
+	server_idle.set_xlabel("server CPU idle, before the clients, %")
 	Patch = matplotlib.patches.Patch
 	ratio.legend(handles=[Patch(color=run["color"], label=run["name"]) for run in runs]
 		+ [Patch(facecolor="white", edgecolor="black", hatch="//", label="output not exact")])
@@ -159,14 +180,14 @@ def draw(csv_paths, svg_path, facts):
 	# Text stays text, and the same CSVs draw the same file.
 	plt.rcParams.update({"svg.fonttype": "none", "svg.hashsalt": "tarnel"})
 	runs = [run for path in csv_paths for run in read_runs(path)]
-	for run, color in zip(runs, ("tab:blue", "tab:orange", "tab:green", "tab:red")):
+	for run, color in zip(runs, COLORS):
 		run["color"] = color
 	rows = len(scenario_labels(runs)) * len(runs)
-	fig = plt.figure(figsize=(12, 5 + 0.3 * rows), layout="constrained")
+	fig = plt.figure(figsize=(20, 5 + 0.3 * rows), layout="constrained")
 	top, bottom = fig.subfigures(2, 1, height_ratios=(4, 1 + 0.3 * rows))
 	draw_pauses(top.subplots(), runs, facts.pause_us)
 	bottom.suptitle(SCENARIOS_TITLE)
-	draw_scenarios(bottom.subplots(1, 2, sharey=True), runs, facts)
+	draw_scenarios(bottom.subplots(1, 4, sharey=True), runs, facts)
 	fig.savefig(svg_path, metadata={"Date": None})
 	plt.close(fig)
 

@@ -6,10 +6,11 @@
 #   for the other options (repeats, text lengths, --cpus 0,1 to mimic two
 #   cores, --against OTHER_BUILD to measure that build's client beside this
 #   one, --beside OTHER.csv to draw another run beside this one).
-# A line on standard error as each scenario starts ("[8/12] ...") says how
-# far along it is; with the defaults the whole run takes about five
-# minutes, nine with --against. Times mean something only on an otherwise
-# idle machine.
+# Each scenario is measured beside the spinning server and the waiting one
+# (--wait). A line on standard error as each scenario starts ("[15/26]
+# ...") says how far along it is; with the defaults the whole run takes
+# about six minutes, half as long again with --against. Times mean
+# something only on an otherwise idle machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

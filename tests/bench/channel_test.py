@@ -1,8 +1,8 @@
 """The benchmark run end to end on the programs of the build named by
 BENCH_BUILD_DIR, with texts of a few characters, alone and measured
 against itself: a progress line on standard error as each scenario starts
-and nothing else there, one row a scenario in the CSV, `exact` written as
-the table writes it."""
+and nothing else there, one row a scenario and server in the CSV, `exact`
+written as the table writes it."""
 
 import csv
 import os
@@ -17,8 +17,9 @@ BUILD = os.environ["BENCH_BUILD_DIR"]
 
 class ShortRun(unittest.TestCase):
 	def test_progress_lines_match_the_rows(self):
-		# With --against each scenario runs for both builds' clients, and
-		# its line names the client.
+		# Each scenario runs for a spinning server and a waiting one, and
+		# its line names the server; with --against also for the other
+		# build's client, and its line names the client too.
 		for against in ([], ["--against", BUILD]):
 			with self.subTest(against=against):
 				self.check_progress(against)
@@ -34,10 +35,17 @@ class ShortRun(unittest.TestCase):
 			with open(results, newline="") as f:
 				rows = list(csv.DictReader(f))
 			self.assertTrue(os.path.exists(os.path.join(tmp, "results.pauses.csv")))
-		expected = [f"[{i}/{len(rows)}] {r['scenario']}, {int(r['chars']):,} characters"
-			+ (f" ({r['client']})" if against else "") + "…" for i, r in enumerate(rows, 1)]
+		expected = [f"[{i}/{len(rows)}] {r['scenario']}, {int(r['chars']):,} characters ("
+			+ (f"{r['client']} client, " if against else "") + f"server {r['server']})…"
+			for i, r in enumerate(rows, 1)]
 		self.assertEqual(done.stderr.splitlines(), expected)
 		self.assertEqual({r["exact"] for r in rows}, {"yes"})
+		# Both servers, each weighed idle and receiving; the waiting one's
+		# pace against the spinning one's.
+		self.assertEqual({r["server"] for r in rows}, {"spin", "wait"})
+		for r in rows:
+			self.assertTrue(r["server_idle_pct"] and r["server_cpu_pct"], r)
+			self.assertEqual(bool(r["vs_spin"]), r["server"] == "wait", r)
 		# The machine, the header, a line a row and where the CSV went.
 		self.assertEqual(len(done.stdout.splitlines()), len(rows) + 3, done.stdout)
 

@@ -1,8 +1,9 @@
 """The benchmark's picture, drawn from the small fixed CSVs beside this file
 (today.csv with its pauses; before.csv, of another build, with an extra
-column, an extra scenario, a row that was not exact and no pauses) against
-the floor of the build named by BENCH_BUILD_DIR, and what --plot does where
-matplotlib is missing."""
+column, an extra scenario, a row that was not exact and no pauses; both
+made before the server's columns; servers.csv with its pauses, of a
+spinning server and a waiting one) against the floor of the build named by
+BENCH_BUILD_DIR, and what --plot does where matplotlib is missing."""
 
 import os
 import subprocess
@@ -15,6 +16,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 BENCH = os.path.join(HERE, "..", "..", "bench")
 TODAY = os.path.join(HERE, "today.csv")
 BEFORE = os.path.join(HERE, "before.csv")
+SERVERS = os.path.join(HERE, "servers.csv")
 BUILD = os.environ["BENCH_BUILD_DIR"]
 
 sys.path.insert(0, BENCH)
@@ -40,6 +42,10 @@ class Drawing(unittest.TestCase):
 			"a burst of real-time work, 2,000 chars", "not exact: 77 intact"],
 			["no pauses were timed"]),
 		([BEFORE], ["no pauses were timed", "not exact: 77 intact"], []),
+		([SERVERS, TODAY], ["servers.csv (cdeb1c5f5398, server spin)",
+			"servers.csv (cdeb1c5f5398, server wait)", "today.csv (62eda348e972)",
+			"2 busy processes on the server's CPU, 1,000 chars", "server CPU while it receives, %",
+			"server CPU idle, before the clients, %"], ["not exact:", "no pauses were timed"]),
 	]
 
 	def draw(self, csvs):

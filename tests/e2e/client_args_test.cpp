@@ -20,30 +20,61 @@ protected:
 	}
 };
 
-class RefusedLine : public ClientArgs,
-                    public ::testing::WithParamInterface<
-                        std::vector<std::string>> {};
+struct Refusal {
+	const char *name;
+	std::vector<std::string> args;
+	std::string why; // the line on standard error
+};
 
-TEST_P(RefusedLine, PrintsUsageAndExitsWithTwo)
+PRINT_BY_NAME(Refusal);
+
+class RefusedLine : public ClientArgs, public ::testing::WithParamInterface<Refusal> {};
+
+// The usage line alone on standard output, as it always was; what was
+// wrong with the command line on standard error.
+TEST_P(RefusedLine, PrintsUsageSaysWhyAndExitsWithTwo)
 {
-	Ended run = client(GetParam());
+	Ended run = client(GetParam().args);
 	EXPECT_EQ(run.status, 2);
 	EXPECT_EQ(run.out, kUsage);
-	EXPECT_EQ(run.err, "");
+	EXPECT_EQ(run.err, GetParam().why);
 }
 
-using Args = std::vector<std::string>;
+// What the client says of `count` arguments, after its name.
+std::string given(int count)
+{
+	return "needs 2 arguments, the server's pid and the message; "
+	       + std::to_string(count) + " given";
+}
+
+Refusal refused_count(const char *name, const std::vector<std::string> &args)
+{
+	return {name, args, client_says(given(static_cast<int>(args.size())))};
+}
+
+// `pid` as the first of two arguments.
+Refusal refused_pid(const char *name, const std::string &pid)
+{
+	return {name, {pid, "x"}, not_a_pid(pid)};
+}
 
 INSTANTIATE_TEST_SUITE_P(
 	WrongCount, RefusedLine,
-	::testing::Values(Args{}, Args{"1"}, Args{"1", "a", "b"}));
+	::testing::Values(refused_count("None", {}), refused_count("One", {"1"}),
+	                  refused_count("Three", {"1", "a", "b"})),
+	by_name);
 
 INSTANTIATE_TEST_SUITE_P(
 	NoPositivePid, RefusedLine,
-	::testing::Values(Args{"0", "x"}, Args{"-5", "x"}, Args{"abc", "x"},
-	                  Args{"", "x"}, Args{"+-7", "x"}, Args{"- 7", "x"},
-	                  Args{"2147483648", "x"}, Args{"4294967297", "x"},
-	                  Args{"99999999999999999999", "x"}));
+	::testing::Values(refused_pid("Zero", "0"), refused_pid("Negative", "-5"),
+	                  refused_pid("Letters", "abc"), refused_pid("Empty", ""),
+	                  refused_pid("PlusThenMinus", "+-7"),
+	                  refused_pid("MinusThenBlank", "- 7"),
+	                  refused_pid("PastIntMax", "2147483648"),
+	                  refused_pid("WrapsToOne", "4294967297"),
+	                  refused_pid("TwentyDigits", "99999999999999999999"),
+	                  refused_pid("AnOptionOfTheServer", "--wait")),
+	by_name);
 
 // A process id that was just freed: the child has been reaped.
 pid_t gone_pid()
@@ -78,6 +109,7 @@ TEST_F(ClientArgs, NamesItselfAsStarted)
 	EXPECT_EQ(failed.err, "tarnel-client: cannot signal process " + std::to_string(pid)
 	                          + ": No such process\n");
 	EXPECT_EQ(refused.out, kUsage);
+	EXPECT_EQ(refused.err, "tarnel-client: " + given(0) + "\n");
 }
 
 struct Target {

@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -54,14 +55,13 @@ struct OneText {
 
 PRINT_BY_NAME(OneText);
 
-class EachText : public Programs,
-                 public ::testing::WithParamInterface<OneText> {};
+class EachText : public InEachMode<Programs, std::tuple<Mode, OneText>> {};
 
 // A marker sent afterwards shows that nothing else reached the server, not
 // even a stray bit, which would have put the marker out of step.
 TEST_P(EachText, ClientEchoAndServerLinesAreExact)
 {
-	const OneText &c = GetParam();
+	const OneText &c = the_case();
 	Ended run = send(c.text);
 	EXPECT_EQ(run.status, 0);
 	EXPECT_TRUE(same_bytes(run.out, c.echo));
@@ -73,7 +73,7 @@ TEST_P(EachText, ClientEchoAndServerLinesAreExact)
 
 INSTANTIATE_TEST_SUITE_P(
 	Programs, EachText,
-	::testing::Values(
+	each_mode_with(
 		OneText{"Hi", "Hi", "H 72 1001000\n1001000i 105 1101001\n1101001",
 	                "1001000 H H\n1101001 i Hi\n", "Hi"},
 		OneText{"BelowSixtyFour", "!", "! 33 100001\n0100001",
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                "\x80 -128 -10000000\n0000000", std::string("0 \0 \n", 5),
 	                ""},
 		OneText{"EmptyTextSendsNothing", "", "", "", ""}),
-	by_name);
+	by_mode);
 
 TEST_F(Programs, SecondTextIsAppendedToTheFirst)
 {
@@ -277,15 +277,32 @@ TEST_F(Programs, ProcessIdThatWouldWrapIsRefused)
 		Ended run = client(std::to_string(wrapped), "x");
 		EXPECT_EQ(run.status, 2);
 		EXPECT_EQ(run.out, kUsage);
+		EXPECT_EQ(run.err, not_a_pid(std::to_string(wrapped)));
 	}
 	EXPECT_TRUE(arrives_intact("", "ok"));
 }
 
+// What the server receives, whether it spins or sleeps between characters.
+class BothModes : public InEachMode<Programs> {};
+
 // Each line prints the whole text so far one byte per write, so the server
 // falls far behind the client and must catch up without losing a bit.
-TEST_F(Programs, LongTextArrivesIntactThroughAPipe)
+TEST_P(BothModes, LongTextArrivesIntactThroughAPipe)
 {
 	EXPECT_TRUE(arrives_intact("", printable_text(2000, 12345)));
+}
+
+// With its output unread the server is held in write() while the client
+// sends on: the queue keeps every character, and once the output is read
+// the server prints them all, however many came while it was held.
+TEST_P(BothModes, TextSentWhileTheOutputIsHeldArrivesWholeOnceItIsRead)
+{
+	server->hold_output();
+	const std::string text = printable_text(300, 77);
+	EXPECT_EQ(send(text).status, 0);
+	ASSERT_TRUE(server->wait_output_full());
+	server->release_output();
+	EXPECT_TRUE(server_wrote(server_lines("", text)));
 }
 
 TEST_F(Programs, SenderThatStopsAfterThreeBitsDisturbsNoOne)
@@ -295,7 +312,7 @@ TEST_F(Programs, SenderThatStopsAfterThreeBitsDisturbsNoOne)
 }
 
 // Whatever the burst made of itself, the client's text follows it whole.
-TEST_F(Programs, BurstWithoutPausesLeavesTheNextClientIntact)
+TEST_P(BothModes, BurstWithoutPausesLeavesTheNextClientIntact)
 {
 	const std::vector<int> bits = random_bits(5000, 7);
 	const std::string text = "still intact after the burst";
@@ -303,6 +320,8 @@ TEST_F(Programs, BurstWithoutPausesLeavesTheNextClientIntact)
 	EXPECT_EQ(send(text).status, 0);
 	EXPECT_TRUE(server_ends_with_lines_for(text));
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, BothModes, each_mode(), by_mode);
 
 struct Ending {
 	const char *name;
@@ -315,17 +334,21 @@ class ServerEnds : public Programs,
                    public ::testing::WithParamInterface<Ending> {};
 
 // The text would take minutes; the client notices the end at its next
-// signal instead of sending on into the void.
+// signal instead of sending on into the void, and says how many characters
+// had gone out whole: all but the one whose line it echoed last.
 TEST_P(ServerEnds, WhileAClientSendsAndTheClientStopsWithStatusOne)
 {
 	std::unique_ptr<Started> client = start_client(printable_text(50'000, 5));
 	ASSERT_TRUE(server->wait_until(
 		[](std::string_view out) { return out.find('\n') != out.npos; }));
-	const std::string pid = std::to_string(server->pid());
+	const pid_t pid = server->pid();
 	server->kill_now(GetParam().reaped);
 	Ended run = client->finish();
 	EXPECT_EQ(run.status, 1);
-	EXPECT_EQ(run.err, client_says("process " + pid + " has ended"));
+	const auto begun
+		= static_cast<size_t>(std::count(run.out.begin(), run.out.end(), '\n'));
+	EXPECT_GE(begun, 2u) << "a character was on the server's line";
+	EXPECT_EQ(run.err, ended_notice(pid, begun - 1, 50'000));
 }
 
 // Whoever holds the turn, and in whatever state, a client waiting for it
@@ -339,13 +362,12 @@ TEST_P(ServerEnds, WhileAClientWaitsForATurnHeldByAStoppedClient)
 		[](std::string_view out) { return out.find('\n') != out.npos; }));
 	ASSERT_EQ(kill(holder->pid(), SIGSTOP), 0);
 	std::unique_ptr<Started> waiting = start_client("Hi");
-	const std::string pid = std::to_string(server->pid());
-	const std::string notice = waiting_notice(server->pid());
+	const pid_t pid = server->pid();
 	(void)eventually([&] { return !waiting->err_so_far().empty(); });
 	server->kill_now(GetParam().reaped);
 	Ended run = waiting->finish(seconds{5});
 	EXPECT_EQ(run.status, 1);
-	EXPECT_EQ(run.err, notice + client_says("process " + pid + " has ended"));
+	EXPECT_EQ(run.err, waiting_notice(pid) + ended_notice(pid, 0, 2));
 	EXPECT_EQ(run.out, "");
 }
 
@@ -427,8 +449,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                  RefusedCall{"SignalWithEnosys", SYS_pidfd_send_signal, ENOSYS}),
 	by_name);
 
-class TogetherClients : public ServerTest,
-                        public ::testing::WithParamInterface<int> {};
+class TogetherClients : public InEachMode<ServerTest, std::tuple<Mode, int>> {};
 
 // Each text arrives whole, one after another, in whichever order the
 // clients took their turns.
@@ -439,11 +460,10 @@ TEST_P(TogetherClients, TakeTurnsAndArriveWhole)
 		"the second one, a little longer than the first",
 		"3rd: digits 0123456789 and signs +-*/",
 		"and the fourth, last of them all"};
-	const std::vector<std::string> texts(all.begin(),
-	                                     all.begin() + GetParam());
+	const std::vector<std::string> texts(all.begin(), all.begin() + the_case());
 	EXPECT_TRUE(clients_at_once(texts));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, TogetherClients, ::testing::Values(2, 4));
+INSTANTIATE_TEST_SUITE_P(Programs, TogetherClients, each_mode_with(2, 4), by_mode);
 
 } // namespace

@@ -61,9 +61,12 @@ protected:
 	}
 };
 
+// The server in its pid namespace, spinning or asleep between characters.
+class InOwnPidNamespace : public InEachMode<ServerInOwnPidNamespace> {};
+
 // The kernel tells the server that every bit from outside came from
 // process 0, which never goes away: the sweep must not wait for it to.
-TEST_F(ServerInOwnPidNamespace, OutsideSenderKilledMidCharacterCostsOnlyThatCharacter)
+TEST_P(InOwnPidNamespace, OutsideSenderKilledMidCharacterCostsOnlyThatCharacter)
 {
 	auto killed = std::make_unique<StalledSender>(server->pid(), std::vector<int>{1, 0, 1},
 	                                              std::vector<int>{});
@@ -72,6 +75,8 @@ TEST_F(ServerInOwnPidNamespace, OutsideSenderKilledMidCharacterCostsOnlyThatChar
 	// The first client starts the moment the killed sender is gone.
 	EXPECT_TRUE(outside_clients_send({"Second text whole", "third", "and the fourth"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, InOwnPidNamespace, each_mode(), by_mode);
 
 // A SIGALRM that another process sends is no tick of the server's timer:
 // taken for ticks, alarms every 20 ms would crowd the sweeps' marks into
@@ -222,14 +227,14 @@ struct Ending {
 
 PRINT_BY_NAME(Ending);
 
-class FirstProcessEnds : public ServerInOwnPidNamespace,
-                         public ::testing::WithParamInterface<Ending> {};
+class FirstProcessEnds
+	: public InEachMode<ServerInOwnPidNamespace, std::tuple<Mode, Ending>> {};
 
 // Pid 1 of a namespace gets no default action for a signal it does not
 // catch; the server ends as it would anywhere else, saying nothing more.
 TEST_P(FirstProcessEnds, OnTheSignalWithTheStatusAShellShows)
 {
-	const Ending &ending = GetParam();
+	const Ending &ending = the_case();
 	if (ending.from_inside) {
 		// The kernel ends the sender too, with the namespace's first process.
 		auto kill_one = [signum = ending.signum] { kill(1, signum); };
@@ -243,11 +248,11 @@ TEST_P(FirstProcessEnds, OnTheSignalWithTheStatusAShellShows)
 
 INSTANTIATE_TEST_SUITE_P(
 	Programs, FirstProcessEnds,
-	::testing::Values(Ending{"TermFromOutside", SIGTERM, false},
-	                  Ending{"IntFromOutside", SIGINT, false},
-	                  Ending{"HupFromOutside", SIGHUP, false},
-	                  Ending{"TermFromInside", SIGTERM, true}),
-	by_name);
+	each_mode_with(Ending{"TermFromOutside", SIGTERM, false},
+	               Ending{"IntFromOutside", SIGINT, false},
+	               Ending{"HupFromOutside", SIGHUP, false},
+	               Ending{"TermFromInside", SIGTERM, true}),
+	by_mode);
 
 struct Inside {
 	const char *name;

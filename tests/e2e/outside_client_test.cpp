@@ -54,7 +54,7 @@ protected:
 	{
 		if (GetParam().outside)
 			start_in_own_pid_namespace(
-				GetParam().by_clocks ? preloaded(EMPTY_TURN_FILE_PATH, {}).env
+				GetParam().by_clocks ? preloaded(SERVER_FAILS_PATH, {"SERVER_FAILS=ftruncate"}).env
 				                     : std::vector<std::string>{});
 		else
 			ServerTest::SetUp();
@@ -145,7 +145,7 @@ TEST_F(OutsideClient, EndsWithinASecondOfItsServerWhileItWaitsForAHalfCharacterT
 	Ended run = client.finish();
 	EXPECT_LT(steady_clock::now() - killed, std::chrono::seconds(1));
 	EXPECT_EQ(run.status, 1);
-	EXPECT_EQ(run.err, client_says("process " + std::to_string(server->pid()) + " has ended"));
+	EXPECT_EQ(run.err, ended_notice(server->pid(), 0, 2));
 	EXPECT_EQ(run.out, "");
 }
 
@@ -233,7 +233,7 @@ TEST(ReusedPid, AStoppedClientSignalsNoProcessThatTookItsServersPid)
 	kill(client.pid(), SIGCONT);
 	Ended run = client.finish();
 	EXPECT_EQ(run.status, 1);
-	EXPECT_EQ(run.err, client_says("process " + std::to_string(inner) + " has ended"));
+	EXPECT_EQ(run.err, ended_notice(inner, 0, 1));
 	EXPECT_EQ(state_of(taker).state, 'S') << "the process that took the pid was signalled";
 }
 

@@ -36,15 +36,15 @@ uint64_t signals_between(const std::string &text, size_t from, size_t to)
 
 PRINT_BY_NAME(StopAt);
 
-class ServerStopped : public ServerTest, public ::testing::WithParamInterface<StopAt> {
+class ServerStopped : public InEachMode<ServerTest, std::tuple<Mode, StopAt>> {
 protected:
 	// A client that stops the server just before its signal numbered
-	// GetParam().signal; the server is stopped with it pending, and with
+	// the_case().signal; the server is stopped with it pending, and with
 	// every one the client sends before it waits.
 	void SetUp() override
 	{
 		ServerTest::SetUp();
-		const StopAt &c = GetParam();
+		const StopAt &c = the_case();
 		Launch stopping = preloaded(CLIENT_KILLS_PATH, {"CLIENT_KILLS_STOP_AT="
 		                                                + std::to_string(c.signal)});
 		client = start_client(c.text, stopping);
@@ -71,12 +71,15 @@ std::string echo_through(const std::string &text, size_t signal)
 // learns whether a pending signal is taken before the end.
 TEST_P(ServerStopped, AndThenEndedEndsTheClientWithStatusOne)
 {
-	const std::string pid = std::to_string(server->pid());
+	const pid_t pid = server->pid();
+	const StopAt &c = the_case();
 	server->kill_now(true);
 	Ended run = client->finish();
 	EXPECT_EQ(run.status, 1);
-	EXPECT_EQ(run.err, client_says("process " + pid + " has ended"));
-	EXPECT_TRUE(same_bytes(run.out, echo_through(GetParam().text, GetParam().waits)));
+	// Every signal before the one it waits to send went out.
+	EXPECT_EQ(run.err,
+	          ended_notice(pid, (c.waits - 1) / CHARACTER_BITS, c.text.size()));
+	EXPECT_TRUE(same_bytes(run.out, echo_through(c.text, c.waits)));
 }
 
 // The next signal would merge with a pending one or overtake it; the
@@ -89,7 +92,7 @@ TEST_P(ServerStopped, AndThenLetGoTakesTheWholeText)
 	Ended run = client->finish();
 	EXPECT_EQ(run.status, 0);
 	EXPECT_EQ(run.err, "");
-	EXPECT_TRUE(server->wait_for(server_lines("", GetParam().text)));
+	EXPECT_TRUE(server->wait_for(server_lines("", the_case().text)));
 }
 
 // "Hi" is 1001000 1101001: its 2nd and 3rd signals are SIGUSR2s and its
@@ -99,10 +102,10 @@ TEST_P(ServerStopped, AndThenLetGoTakesTheWholeText)
 // the 5th.
 INSTANTIATE_TEST_SUITE_P(
 	Programs, ServerStopped,
-	::testing::Values(StopAt{"AtASigusr2", "Hi", 2, 3}, StopAt{"AtASigusr1", "Hi", 8, 9},
-	                  StopAt{"AtASigusr2BeforeASigusr1", "Hi", 3, 4},
-	                  StopAt{"AtASigusr1BeforeASigusr2", "Hi", 4, 6},
-	                  StopAt{"AtTheLastSignal", "Hi", 14, 15}),
-	by_name);
+	each_mode_with(StopAt{"AtASigusr2", "Hi", 2, 3}, StopAt{"AtASigusr1", "Hi", 8, 9},
+	               StopAt{"AtASigusr2BeforeASigusr1", "Hi", 3, 4},
+	               StopAt{"AtASigusr1BeforeASigusr2", "Hi", 4, 6},
+	               StopAt{"AtTheLastSignal", "Hi", 14, 15}),
+	by_mode);
 
 } // namespace

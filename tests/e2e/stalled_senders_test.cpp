@@ -75,7 +75,7 @@ TEST_F(StalledSenders, SlotOfASenderKilledMidCharacterGoesToTheNext)
 // Once the sweep has run, two new senders find free slots; without it the
 // second takes the slot that waited longest, the early one's, and the
 // character that `early` finishes afterwards is lost.
-class Sweep : public StalledSenders {
+class Sweep : public InEachMode<StalledSenders> {
 protected:
 	void SetUp() override
 	{
@@ -99,7 +99,7 @@ protected:
 	std::unique_ptr<StalledSender> early;
 };
 
-TEST_F(Sweep, FreesTheSlotsOfDepartedSendersWhileTheServerWaits)
+TEST_P(Sweep, FreesTheSlotsOfDepartedSendersWhileTheServerWaits)
 {
 	depart();
 	ASSERT_TRUE(eventually(SweptSince(server->pid())));
@@ -111,7 +111,7 @@ TEST_F(Sweep, FreesTheSlotsOfDepartedSendersWhileTheServerWaits)
 
 // With its output unread the server waits in write() with far more lines
 // to print than the pipe holds, so its queue stays full all along.
-TEST_F(Sweep, FreesTheSlotsOfDepartedSendersWhileTheServerIsBehind)
+TEST_P(Sweep, FreesTheSlotsOfDepartedSendersWhileTheServerIsBehind)
 {
 	server->hold_output();
 	const std::string before = printable_text(200, 21);
@@ -127,5 +127,7 @@ TEST_F(Sweep, FreesTheSlotsOfDepartedSendersWhileTheServerIsBehind)
 	server->release_output();
 	EXPECT_TRUE(server->wait_for(server_lines("", before + "L")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, Sweep, each_mode(), by_mode);
 
 } // namespace

@@ -10,11 +10,12 @@ using namespace programs;
 
 namespace {
 
-using Stress = ServerTest;
+// Whether the server spins or sleeps between characters.
+class Stress : public InEachMode<ServerTest> {};
 
 // The clients take turns, so the server's lines are those of the four
 // texts one after another, in the order the clients took their turns.
-TEST_F(Stress, FourClientsAtOnceEachArriveWholeAndInOrder)
+TEST_P(Stress, FourClientsAtOnceEachArriveWholeAndInOrder)
 {
 	std::vector<std::string> texts;
 	for (unsigned seed = 1; seed <= 4; seed++)
@@ -24,7 +25,7 @@ TEST_F(Stress, FourClientsAtOnceEachArriveWholeAndInOrder)
 
 // Signals sent to a stopped process wait for it, and one more of a kind
 // would merge: the client waits for each to be taken, however long.
-TEST_F(Stress, ServerStoppedAgainAndAgainReceivesALongTextWhole)
+TEST_P(Stress, ServerStoppedAgainAndAgainReceivesALongTextWhole)
 {
 	const std::string text = printable_text(500, 8);
 	{
@@ -39,7 +40,7 @@ TEST_F(Stress, ServerStoppedAgainAndAgainReceivesALongTextWhole)
 
 // Server, client and busy processes share two processors, so the server is
 // often kept waiting for one far longer than a pause.
-TEST_F(Stress, TextArrivesWholeOnTwoCpusBesideBusyProcesses)
+TEST_P(Stress, TextArrivesWholeOnTwoCpusBesideBusyProcesses)
 {
 	const std::string text = printable_text(400, 9);
 	hold_to(two_cpus());
@@ -48,7 +49,7 @@ TEST_F(Stress, TextArrivesWholeOnTwoCpusBesideBusyProcesses)
 	EXPECT_TRUE(server->wait_for(server_lines("", text)));
 }
 
-TEST_F(Stress, ClientsAtOnceOnTwoCpusEachArriveWhole)
+TEST_P(Stress, ClientsAtOnceOnTwoCpusEachArriveWhole)
 {
 	std::vector<std::string> texts;
 	for (unsigned seed = 11; seed <= 14; seed++)
@@ -60,7 +61,7 @@ TEST_F(Stress, ClientsAtOnceOnTwoCpusEachArriveWhole)
 // Most of the flood merges in the server's pending signals and what gets
 // through makes characters of its own; the next client waits for the
 // flood's last signals to be taken, and its lines follow whole.
-TEST_F(Stress, FloodOfBitsLeavesTheNextClientIntact)
+TEST_P(Stress, FloodOfBitsLeavesTheNextClientIntact)
 {
 	const std::vector<int> bits = random_bits(10'000, 2024);
 	const std::string text = printable_text(300, 99);
@@ -70,5 +71,7 @@ TEST_F(Stress, FloodOfBitsLeavesTheNextClientIntact)
 	EXPECT_TRUE(same_bytes(run.out, client_echo(text)));
 	EXPECT_TRUE(server_ends_with_lines_for(text));
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, Stress, each_mode(), by_mode);
 
 } // namespace

@@ -93,6 +93,12 @@ std::vector<std::string> command_line(const std::vector<std::string> &argv,
 	return line;
 }
 
+// The line "<name>: <text>" of the program at `path`.
+std::string said_by(const char *path, const std::string &text)
+{
+	return std::filesystem::path(path).filename().string() + ": " + text + "\n";
+}
+
 std::string contents(int fd)
 {
 	std::string bytes;
@@ -187,14 +193,30 @@ bool under_qemu()
 
 std::string client_says(const std::string &text)
 {
-	return std::filesystem::path(CLIENT_PATH).filename().string() + ": " + text
-	       + "\n";
+	return said_by(CLIENT_PATH, text);
+}
+
+std::string server_says(const std::string &text)
+{
+	return said_by(SERVER_PATH, text);
 }
 
 std::string waiting_notice(pid_t server)
 {
 	return client_says("waiting for another client sending to process "
 	                   + std::to_string(server));
+}
+
+std::string ended_notice(pid_t server, size_t sent, size_t length)
+{
+	return client_says("process " + std::to_string(server) + " has ended after "
+	                   + std::to_string(sent) + " of " + std::to_string(length)
+	                   + (length == 1 ? " character" : " characters"));
+}
+
+std::string not_a_pid(const std::string &arg)
+{
+	return client_says("not a positive process id: '" + arg + "'");
 }
 
 } // namespace programs

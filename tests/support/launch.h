@@ -95,11 +95,17 @@ bool under_qemu();
 inline const std::string kUsage = "usage: ./client [server pid] [message]\n";
 
 // The line "<name>: <text>" that the client, started as CLIENT_PATH, writes
-// on its standard error.
+// on its standard error; and the server, started as SERVER_PATH.
 std::string client_says(const std::string &text);
+std::string server_says(const std::string &text);
 // The line the client writes once it has waited a second for the turn of
 // `server`.
 std::string waiting_notice(pid_t server);
+// The line the client writes when its server, process `server`, has ended
+// after `sent` of the `length` characters of its text went out.
+std::string ended_notice(pid_t server, size_t sent, size_t length);
+// The line the client writes for `arg`, refused as the server's pid.
+std::string not_a_pid(const std::string &arg);
 
 } // namespace programs
 

@@ -13,6 +13,13 @@
 
 namespace programs {
 
+std::vector<std::string> server_argv(const std::vector<std::string> &options)
+{
+	std::vector<std::string> argv = {SERVER_PATH};
+	argv.insert(argv.end(), options.begin(), options.end());
+	return argv;
+}
+
 Server::~Server()
 {
 	end_child(pid_);
@@ -23,12 +30,13 @@ Server::~Server()
 		close(pipe_);
 }
 
-::testing::AssertionResult Server::start(const Launch &how)
+::testing::AssertionResult Server::start(const Launch &how,
+                                         const std::vector<std::string> &options)
 {
 	int ends[2];
 	if (pipe2(ends, O_CLOEXEC) == -1)
 		return ::testing::AssertionFailure() << "pipe: " << strerror(errno);
-	pid_ = spawn({SERVER_PATH}, how, ends[1], 2);
+	pid_ = spawn(server_argv(options), how, ends[1], 2);
 	close(ends[1]);
 	pipe_ = ends[0];
 	if (pid_ <= 0)

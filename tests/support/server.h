@@ -18,6 +18,9 @@
 
 namespace programs {
 
+// The server's command line, with `options`.
+std::vector<std::string> server_argv(const std::vector<std::string> &options);
+
 // The server, its standard output on a pipe read in the background.
 class Server {
 public:
@@ -26,8 +29,10 @@ public:
 	Server(const Server &) = delete;
 	Server &operator=(const Server &) = delete;
 
-	// Starts it and reads its process id line.
-	::testing::AssertionResult start(const Launch &how = {});
+	// Starts it with `options` on its command line and reads its process id
+	// line.
+	::testing::AssertionResult start(const Launch &how = {},
+	                                 const std::vector<std::string> &options = {});
 	[[nodiscard]] pid_t pid() const { return pid_; }
 	// Kills it; unless `reap`, it stays a zombie until the destructor.
 	void kill_now(bool reap);

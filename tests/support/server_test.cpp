@@ -150,7 +150,7 @@ void ServerTest::start_in_own_pid_namespace(const std::vector<std::string> &env)
 		GTEST_SKIP() << why;
 	Launch contained = kOwnPidNamespace;
 	contained.env = env;
-	ASSERT_TRUE(server->start(contained));
+	ASSERT_TRUE(server->start(contained, mode.options));
 }
 
 } // namespace programs

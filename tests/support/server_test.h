@@ -2,7 +2,8 @@
 #define SERVER_TEST_H
 
 // A server started for each test, and clients that send to it; or one
-// started as a container's first process.
+// started as a container's first process. Either waits for its signals in
+// one mode or the other, and a test may run against both.
 
 #include "server.h"
 
@@ -12,14 +13,31 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace programs {
 
+// How the server waits for its signals: spinning, as it does by default,
+// or asleep until a character is complete (--wait).
+struct Mode {
+	const char *name;
+	std::vector<std::string> options; // on its command line
+};
+
+inline void PrintTo(const Mode &mode, std::ostream *os)
+{
+	*os << mode.name;
+}
+
+inline const Mode kSpinning = {"Spinning", {}};
+inline const Mode kWaiting = {"Waiting", {"--wait"}};
+
 class ServerTest : public ::testing::Test {
 protected:
-	void SetUp() override { ASSERT_TRUE(server->start()); }
+	void SetUp() override { ASSERT_TRUE(server->start({}, mode.options)); }
 
 	// A client that sends `text` to the server.
 	std::unique_ptr<Started> start_client(const std::string &text,
@@ -54,6 +72,7 @@ protected:
 	// namespace can be made.
 	void start_in_own_pid_namespace(const std::vector<std::string> &env = {});
 
+	Mode mode = kSpinning; // the server's, set before SetUp()
 	std::optional<cpu_set_t> held_to;
 	std::unique_ptr<Server> server = std::make_unique<Server>();
 };
@@ -64,6 +83,55 @@ protected:
 class ContainedServerTest : public ServerTest {
 protected:
 	void SetUp() override { start_in_own_pid_namespace(); }
+};
+
+// The parameter of a test run against the server in each mode: the mode
+// alone, or the mode and a case of the test's own.
+inline const Mode &mode_of(const Mode &mode)
+{
+	return mode;
+}
+
+template <typename Case> const Mode &mode_of(const std::tuple<Mode, Case> &param)
+{
+	return std::get<0>(param);
+}
+
+// A test of the fixture `Base` (ServerTest, or one made from it) whose
+// server waits as its parameter says; the_case() is the test's own case.
+template <typename Base, typename Param = Mode>
+class InEachMode : public Base, public ::testing::WithParamInterface<Param> {
+protected:
+	InEachMode() { this->mode = mode_of(this->GetParam()); }
+	const auto &the_case() const { return std::get<1>(this->GetParam()); }
+};
+
+// Both modes, for INSTANTIATE_TEST_SUITE_P; with `cases`, every case in
+// each mode.
+inline auto each_mode()
+{
+	return ::testing::Values(kSpinning, kWaiting);
+}
+
+template <typename... Cases> auto each_mode_with(Cases... cases)
+{
+	return ::testing::Combine(each_mode(), ::testing::Values(cases...));
+}
+
+// The name of a test's own case, as it prints; none for the mode alone.
+inline std::string case_name(const Mode &)
+{
+	return "";
+}
+
+template <typename Case> std::string case_name(const std::tuple<Mode, Case> &param)
+{
+	return ::testing::PrintToString(std::get<1>(param));
+}
+
+// Names a test "<mode><case>": WaitingHi.
+inline constexpr auto by_mode = [](const auto &info) {
+	return std::string(mode_of(info.param).name) + case_name(info.param);
 };
 
 } // namespace programs

@@ -3,7 +3,7 @@
 
 // Libraries preloaded into the programs to see and steer what they do from
 // the inside (CLIENT_KILLS_PATH, STDERR_WRITES_PATH, KILL_CLOCK_PATH into
-// the client, SERVER_EXECS_PATH and EMPTY_TURN_FILE_PATH into the server),
+// the client, SERVER_FAILS_PATH and SERVER_EXECS_PATH into the server),
 // and the files they leave.
 
 #include "launch.h"

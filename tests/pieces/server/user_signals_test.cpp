@@ -48,10 +48,9 @@ protected:
 			sigaction(kTableSignals[i], &saved[i], nullptr);
 		sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
 	}
-	static void take_all(int64_t interval_ns = SWEEP_INTERVAL_NS)
+	static bool take_all(int64_t interval_ns = SWEEP_INTERVAL_NS)
 	{
-		take_user_signals(one, zero);
-		take_timer(tick, interval_ns);
+		return take_user_signals(one, zero) && take_timer(tick, interval_ns);
 	}
 
 	struct sigaction saved[3];
@@ -63,7 +62,7 @@ protected:
 // none interrupts another in the middle of an update of the table.
 TEST_F(TableSignals, EachHandlerRunsWithEveryOneOfThemBlocked)
 {
-	take_all();
+	ASSERT_TRUE(take_all());
 	const struct {
 		int signum;
 		t_handler handler;
@@ -84,7 +83,7 @@ TEST_F(TableSignals, SignalsBlockedByTheParentAreUnblocked)
 	sigset_t all, now;
 	table_signals(&all);
 	sigprocmask(SIG_BLOCK, &all, nullptr);
-	take_all();
+	ASSERT_TRUE(take_all());
 	sigprocmask(SIG_SETMASK, nullptr, &now);
 	for (int signum : kTableSignals)
 		EXPECT_FALSE(sigismember(&now, signum)) << signum;
@@ -95,7 +94,7 @@ TEST_F(TableSignals, SignalsBlockedByTheParentAreUnblocked)
 TEST_F(TableSignals, TimerTicksComeWithTheKernelsCode)
 {
 	ticks = 0;
-	take_all(1'000'000);
+	ASSERT_TRUE(take_all(1'000'000));
 	(void)support::eventually([] { return ticks >= 3; }, 60s);
 	ASSERT_GE(ticks, 3);
 	EXPECT_EQ(last_code, SI_KERNEL);
@@ -115,7 +114,8 @@ TEST(ReapEveryChild, LeavesNoZombie)
 		siginfo_t ended;
 		if (waitid(P_PID, before, &ended, WEXITED | WNOWAIT) == -1)
 			return 1;
-		reap_every_child();
+		if (!reap_every_child())
+			return 4;
 		if (waitpid(before, nullptr, WNOHANG) != -1 || errno != ECHILD)
 			return 2;
 		pid_t after = fork();
@@ -133,7 +133,8 @@ int status_raising(int signum, void (*before)(int))
 {
 	support::ForkedChild child([signum, before] {
 		signal(signum, before);
-		take_ending_signals();
+		if (!take_ending_signals())
+			return 1;
 		raise(signum);
 		return 0;
 	});
