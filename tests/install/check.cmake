@@ -19,6 +19,9 @@
 #   source        the source tarball from a clone: what git tracks at HEAD,
 #                 its name and checksum, a build of the programs from it as
 #                 the README gives it, and no tarball from a changed tree
+#   shared_runtime  a build with -DZAL_STATIC_RUNTIME=OFF, and the whole
+#                 install suite run on it
+#   lto           a build with link-time optimisation: the unit tests pass
 
 set(expected_output "-255|   42|0xff|z\n")
 set(usage "usage: ./client [server pid] [message]\n")
@@ -30,6 +33,19 @@ function(expect_output what expected)
   if(NOT run_output STREQUAL expected)
     fail("${what} printed \"${run_output}\" instead of \"${expected}\"")
   endif()
+endfunction()
+
+# The programs' dependencies, as dpkg-shlibdeps reads them off: the C
+# library alone where they carry the C++ runtime, its libraries too where
+# they use them (ZAL_STATIC_RUNTIME, given as STATIC).
+function(runtime_depends var static)
+  set(libraries libc6)
+  if(NOT static)
+    list(APPEND libraries libgcc-s1 libstdc\\+\\+6)
+  endif()
+  list(TRANSFORM libraries APPEND "( \\([^)]*\\))?")
+  list(JOIN libraries ", " depends)
+  set(${var} "Depends: ${depends}\n" PARENT_SCOPE)
 endfunction()
 
 # The documents `cmake --install` installs; a Debian package has its own.
@@ -85,7 +101,7 @@ endfunction()
 function(build_consumer_with_cmake build)
   run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${build} ${ARGN}
     "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${C_FLAGS}")
-  run(${CMAKE_COMMAND} --build ${build} --parallel)
+  build(${build})
   run(${build}/consumer)
   expect_output("the program built with CMake" "${expected_output}")
 endfunction()
@@ -207,7 +223,8 @@ endfunction()
 # A group that may write is the packager's own business: umask 0002.
 function(check_packages)
   make_packages(${BUILD_DIR} ${CONFIG} ${scratch}/packages 0002 DEB TGZ)
-  check_debs(${scratch}/packages ${CONFIG} "Depends: libc6( \\([^)]*\\))?\n")
+  runtime_depends(depends ${STATIC_RUNTIME})
+  check_debs(${scratch}/packages ${CONFIG} "${depends}")
   file(GLOB tgz ${scratch}/packages/tarnel-${VERSION}-*.tar.gz)
   if(NOT tgz)
     fail("cpack made no tarnel-${VERSION}-*.tar.gz")
@@ -225,8 +242,9 @@ function(check_reproducible)
   set(umasks 0002 0022)
   foreach(place umask IN ZIP_LISTS places umasks)
     set(build ${scratch}/${place}/build)
-    run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX} -DBUILD_TESTING=OFF)
-    run(${CMAKE_COMMAND} --build ${build} --parallel 3)
+    run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX}
+      -DBUILD_TESTING=OFF -DZAL_STATIC_RUNTIME=${STATIC_RUNTIME})
+    build(${build})
     make_packages(${build} RelWithDebInfo ${scratch}/${place}/packages ${umask} DEB)
   endforeach()
   foreach(deb tarnel libzal-dev)
@@ -279,9 +297,10 @@ function(check_packager)
       endif()
     endforeach()
     if(NOT EXISTS ${scratch}/packages)
-      run(${CMAKE_COMMAND} --build ${build} --parallel 3)
+      build(${build})
       make_packages(${build} None ${scratch}/packages 0002 DEB)
-      check_debs(${scratch}/packages None "Depends: [^\n]*libstdc\\+\\+6[^\n]*\n")
+      runtime_depends(depends OFF)
+      check_debs(${scratch}/packages None "${depends}")
     endif()
   endforeach()
 endfunction()
@@ -322,7 +341,7 @@ function(check_source)
   endif()
   set(build ${scratch}/${top}/build)
   run(${CMAKE_COMMAND} -S ${scratch}/${top} -B ${build} -DCMAKE_BUILD_TYPE=Release -DZAL_TESTS=OFF)
-  run(${CMAKE_COMMAND} --build ${build} --parallel 2)
+  build(${build})
   execute_process(COMMAND ${build}/client RESULT_VARIABLE status OUTPUT_VARIABLE out)
   if(NOT status EQUAL 2 OR NOT out STREQUAL usage)
     fail("the client built from the source tarball: status ${status}, \"${out}\"")
@@ -337,6 +356,35 @@ function(check_source)
       OR EXISTS ${tarball})
     fail("a tarball of a tree with README.md changed: status ${status}\n${out}")
   endif()
+endfunction()
+
+# The whole install suite again, on a build that uses the shared C++
+# runtime, as a distribution builds it: what it installs and packages, and
+# how. Its build has the tests configured, which define the suite, but
+# builds only what an installation holds (TARGETS, comma-separated), and
+# cpack, which installs, does not build the rest. Not the LTO build, which
+# the runtime does not concern.
+function(check_shared_runtime)
+  set(build ${scratch}/shared_runtime)
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX}
+    -DZAL_STATIC_RUNTIME=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
+  string(REPLACE "," ";" targets "${TARGETS}")
+  build(${build} --target ${targets})
+  run(${CMAKE_CTEST_COMMAND} --test-dir ${build} --label-regex "^install$"
+    --exclude-regex "^install\\.lto$" --parallel ${jobs} --no-tests=error --output-on-failure)
+endfunction()
+
+# A build with link-time optimisation, as a distribution's may ask for it
+# (Release's -O3 with -flto): the unit tests (UNIT_TESTS, comma-separated),
+# whose fakes the linker attaches with --wrap, pass. Nothing else is built.
+function(check_lto)
+  set(build ${scratch}/lto)
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX}
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-flto)
+  string(REPLACE "," ";" unit_tests "${UNIT_TESTS}")
+  build(${build} --target ${unit_tests})
+  run(${CMAKE_CTEST_COMMAND} --test-dir ${build} --label-regex "^unit$"
+    --parallel ${jobs} --no-tests=error --output-on-failure)
 endfunction()
 
 if(HOW STREQUAL "find_package")
@@ -356,8 +404,12 @@ elseif(HOW STREQUAL "packager")
   check_packager()
 elseif(HOW STREQUAL "source")
   check_source()
+elseif(HOW STREQUAL "shared_runtime")
+  check_shared_runtime()
+elseif(HOW STREQUAL "lto")
+  check_lto()
 else()
-  fail("HOW is find_package, pkg_config, subdirectory, package, reproducible, packager "
-    "or source, not \"${HOW}\"")
+  fail("HOW is find_package, pkg_config, subdirectory, package, reproducible, packager, "
+    "source, shared_runtime or lto, not \"${HOW}\"")
 endif()
 file(REMOVE_RECURSE "${scratch}")
