@@ -14,9 +14,10 @@ if(NOT jobs MATCHES "^[1-9][0-9]*$")
   cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
 endif()
 
-macro(fail why)
+# fail(WHY...): the pieces of WHY are joined, as message() joins them.
+macro(fail)
   file(REMOVE_RECURSE "${scratch}")
-  message(FATAL_ERROR "${why}")
+  message(FATAL_ERROR ${ARGV})
 endmacro()
 
 macro(skip why)
