@@ -14,8 +14,9 @@
 #   reproducible  two builds in two places, packaged at two umasks: the
 #                 same bytes in every .deb
 #   packager      a build as a distribution makes it (build type None,
-#                 flags of its own, the shared C++ runtime): its flags stay
-#                 on the compile lines, and its packages pass lintian
+#                 flags of its own, the shared C++ runtime, no raw
+#                 documents): its flags stay on the compile lines, its
+#                 packages pass lintian, and it installs no documents
 #   source        the source tarball from a clone: what git tracks at HEAD,
 #                 its name and checksum, a build of the programs from it as
 #                 the README gives it, and no tarball from a changed tree
@@ -265,24 +266,28 @@ endfunction()
 
 # The flags a distribution gives (dpkg-buildflags' kind, with build type
 # None, which adds none of CMake's) stay on every compile line: the last
-# -O is theirs, and _FORTIFY_SOURCE is theirs or, at -O0, absent. Cases
-# "FLAGS|LAST -O|_FORTIFY_SOURCE MENTIONS"; the first is built and
-# packaged with the shared C++ runtime.
+# -O is theirs, and _FORTIFY_SOURCE is theirs or, at -O0, absent. With a
+# build type of CMake's, whose -O comes after the flags' and wins, the
+# calls are fortified where that -O optimises. Cases "BUILD TYPE|FLAGS|
+# LAST -O|_FORTIFY_SOURCE MENTIONS"; the first is built and packaged with
+# the shared C++ runtime, and without the raw documents.
 set(packager_cases
-  "-O1 -g -D_FORTIFY_SOURCE=3|-O1|-D_FORTIFY_SOURCE=3"
-  "-O0 -g|-O0|")
+  "None|-O1 -g -D_FORTIFY_SOURCE=3|-O1|-D_FORTIFY_SOURCE=3"
+  "None|-O0 -g|-O0|"
+  "RelWithDebInfo|-O0|-O2|-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2")
 function(check_packager)
   set(build ${scratch}/packager)
   foreach(case ${packager_cases})
-    string(REGEX MATCH "^([^|]*)\\|([^|]*)\\|(.*)$" case "${case}")
-    set(flags ${CMAKE_MATCH_1})
-    set(level ${CMAKE_MATCH_2})
-    set(fortify ${CMAKE_MATCH_3})
+    string(REGEX MATCH "^([^|]*)\\|([^|]*)\\|([^|]*)\\|(.*)$" case "${case}")
+    set(type ${CMAKE_MATCH_1})
+    set(flags ${CMAKE_MATCH_2})
+    set(level ${CMAKE_MATCH_3})
+    set(fortify ${CMAKE_MATCH_4})
     file(REMOVE_RECURSE ${build})
     run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX}
-      -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=None -DZAL_STATIC_RUNTIME=OFF
-      -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "-DCMAKE_CXX_FLAGS=${flags}"
-      -DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro)
+      -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=${type} -DZAL_STATIC_RUNTIME=OFF
+      -DZAL_INSTALL_DOCUMENTS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+      "-DCMAKE_CXX_FLAGS=${flags}" -DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro)
     file(READ ${build}/compile_commands.json commands)
     string(JSON count LENGTH "${commands}")
     math(EXPR last "${count} - 1")
@@ -291,9 +296,11 @@ function(check_packager)
       string(REGEX MATCHALL " -O[^ ]*" levels " ${command}")
       list(POP_BACK levels given)
       string(REGEX MATCHALL "-[DU]_FORTIFY_SOURCE[^ ]*" mentions "${command}")
+      list(JOIN mentions " " mentions)
       if(NOT given STREQUAL " ${level}" OR NOT "${mentions}" STREQUAL "${fortify}")
-        fail("with CXXFLAGS \"${flags}\" the last -O is \"${given}\" and _FORTIFY_SOURCE "
-          "\"${mentions}\", not \"${level}\" and \"${fortify}\":\n${command}")
+        fail("with build type ${type} and CXXFLAGS \"${flags}\" the last -O is \"${given}\" "
+          "and _FORTIFY_SOURCE \"${mentions}\", not \"${level}\" and \"${fortify}\":\n"
+          "${command}")
       endif()
     endforeach()
     if(NOT EXISTS ${scratch}/packages)
@@ -301,6 +308,13 @@ function(check_packager)
       make_packages(${build} None ${scratch}/packages 0002 DEB)
       runtime_depends(depends OFF)
       check_debs(${scratch}/packages None "${depends}")
+      # Without the raw documents, which the package has in forms of its own.
+      set(prefix ${scratch}/packager_prefix)
+      run(${CMAKE_COMMAND} --install ${build} --prefix ${prefix})
+      check_tree(${prefix})
+      if(EXISTS ${prefix}/${DOCDIR})
+        fail("-DZAL_INSTALL_DOCUMENTS=OFF: the installation has ${prefix}/${DOCDIR}")
+      endif()
     endif()
   endforeach()
 endfunction()
