@@ -205,6 +205,12 @@ function(check_debs packages config depends)
   endif()
 endfunction()
 
+# at_umask(VAR UMASK): in VAR, the start of a command line that runs the
+# rest at UMASK.
+function(at_umask var umask)
+  set(${var} sh -c "umask ${umask} && exec \"$@\"" sh PARENT_SCOPE)
+endfunction()
+
 # make_packages(BUILD CONFIG OUT UMASK GENERATOR...): cpack of BUILD into
 # OUT at UMASK, with the time of the files fixed.
 function(make_packages build config out umask)
@@ -214,10 +220,10 @@ function(make_packages build config out umask)
       skip("${tool} is not installed, cpack -G DEB needs it")
     endif()
   endforeach()
+  at_umask(at ${umask})
   foreach(generator ${ARGN})
     run(${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=1700000000
-      sh -c "umask ${umask} && exec \"$@\"" sh
-      cpack --config ${build}/CPackConfig.cmake -C ${config} -G ${generator} -B ${out})
+      ${at} cpack --config ${build}/CPackConfig.cmake -C ${config} -G ${generator} -B ${out})
   endforeach()
 endfunction()
 
@@ -321,8 +327,10 @@ endfunction()
 
 # The source tarball of a clone, which has what git tracks at HEAD and
 # nothing else, is tarnel-VERSION.tar.gz with its checksum beside it for
-# `sha256sum -c`, holds what git tracks, and the programs build from it as
-# the README says. Once a tracked file has changed, no tarball is made.
+# `sha256sum -c`, holds what git tracks, made at umask 0002 lets no one
+# but the owner write a member, and the programs build from it as the
+# README says. Once a tracked file has changed, no tarball is made, and
+# the refusal says why.
 function(check_source)
   find_program(GIT git)
   if(NOT GIT OR NOT EXISTS ${SOURCE_DIR}/.git)
@@ -331,7 +339,9 @@ function(check_source)
   set(clone ${scratch}/clone)
   run(${GIT} clone --quiet ${SOURCE_DIR} ${clone})
   run(${CMAKE_COMMAND} -S ${clone} -B ${clone}/build -DCMAKE_CXX_COMPILER=${CXX} -DBUILD_TESTING=OFF)
-  set(make_tarball cpack --config ${clone}/build/CPackSourceConfig.cmake -B ${scratch}/packages)
+  at_umask(at 0002)
+  set(make_tarball ${at} cpack --config ${clone}/build/CPackSourceConfig.cmake
+    -B ${scratch}/packages)
   run(${make_tarball})
   set(top tarnel-${VERSION})
   set(tarball ${scratch}/packages/${top}.tar.gz)
@@ -339,6 +349,12 @@ function(check_source)
   file(READ ${tarball}.sha256 checksum)
   if(NOT checksum STREQUAL "${sum}  ${top}.tar.gz\n")
     fail("${tarball}.sha256 holds \"${checksum}\", not the tarball's SHA-256 ${sum}")
+  endif()
+  # Modes "drwxr-xr-x": the group's w is the 6th letter, the others' the 9th.
+  run(${CMAKE_COMMAND} -E tar tvzf ${tarball})
+  string(REGEX MATCHALL "(^|\n)(.....w|........w)[^\n]*" writable "${run_output}")
+  if(writable)
+    fail("made at umask 0002, the source tarball has members others may write:${writable}")
   endif()
   run(${CMAKE_COMMAND} -E chdir ${scratch} ${CMAKE_COMMAND} -E tar xzf ${tarball})
   file(GLOB_RECURSE held LIST_DIRECTORIES false RELATIVE ${scratch}/${top} ${scratch}/${top}/*)
@@ -366,8 +382,11 @@ function(check_source)
   execute_process(COMMAND ${make_tarball} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   # CMake wraps an error's text at any space.
   string(REGEX REPLACE "[ \n]+" " " out "${out}")
-  if(status EQUAL 0 OR NOT out MATCHES "changes not committed: M README.md Commit"
-      OR EXISTS ${tarball})
+  string(CONCAT refusal "No source tarball: it is made from the commit at HEAD, and these "
+    "tracked files have changes not committed: M README.md Commit or stash them, then make "
+    "it again. \\(CPack reports this refusal as \"Cannot initialize the generator\"\\.\\) .*"
+    "CPack Error: Cannot initialize the generator TGZ")
+  if(status EQUAL 0 OR EXISTS ${tarball} OR NOT out MATCHES "${refusal}")
     fail("a tarball of a tree with README.md changed: status ${status}\n${out}")
   endif()
 endfunction()
