@@ -14,11 +14,16 @@ if(NOT jobs MATCHES "^[1-9][0-9]*$")
   cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
 endif()
 
-# fail(WHY...): the pieces of WHY are joined, as message() joins them.
-macro(fail)
+# fail(WHY...): the pieces of WHY are joined, each as it is, lists too.
+function(fail)
   file(REMOVE_RECURSE "${scratch}")
-  message(FATAL_ERROR ${ARGV})
-endmacro()
+  set(why "")
+  math(EXPR last "${ARGC} - 1")
+  foreach(i RANGE ${last})
+    string(APPEND why "${ARGV${i}}")
+  endforeach()
+  message(FATAL_ERROR "${why}")
+endfunction()
 
 macro(skip why)
   file(REMOVE_RECURSE "${scratch}")
