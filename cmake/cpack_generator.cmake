@@ -7,16 +7,22 @@ if(CPACK_INSTALLED_DIRECTORIES)
   # commit that does not have it: the tarball is refused instead.
   list(GET CPACK_INSTALLED_DIRECTORIES 0 source_dir)
   set(copy ${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/tracked-files)
+  # refuse(WHY...): no tarball, and why. CPack then ends with a line of its
+  # own that names no cause, and that the refusal names.
+  macro(refuse)
+    message(FATAL_ERROR "No source tarball: " ${ARGV} " (CPack reports this refusal "
+      "as \"Cannot initialize the generator\".)")
+  endmacro()
   find_program(GIT git)
   if(NOT GIT OR NOT EXISTS ${source_dir}/.git)
-    message(FATAL_ERROR "The source tarball is made from a git checkout; ${source_dir} is none")
+    refuse("it is made from a git checkout, and ${source_dir} is none.")
   endif()
   execute_process(COMMAND ${GIT} status --porcelain --untracked-files=no
     WORKING_DIRECTORY ${source_dir}
     OUTPUT_VARIABLE changed OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   if(changed)
-    message(FATAL_ERROR "The source tarball is made from HEAD, and these tracked files "
-      "have changes not committed:\n${changed}\nCommit or stash them first.")
+    refuse("it is made from the commit at HEAD, and these tracked files have changes "
+      "not committed:\n${changed}\nCommit or stash them, then make it again.")
   endif()
   file(REMOVE_RECURSE ${copy})
   file(MAKE_DIRECTORY ${copy})

@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
 # Builds and runs every test, stage after stage: the default build, the
 # sanitizer build and the build with char unsigned (each configured, built
-# and run through all its CTest tests), the cross builds for i686, armhf
-# and s390x (their tests run through qemu-user, as their test presets
-# choose), then a bounded fuzzing run of zal_printf, whose progress goes to
-# build-fuzz/fuzz.log. A failed stage does not stop the later ones. Ends
-# with one line per stage and the verdict, and exits non-zero when a stage
-# failed.
+# and run through all its CTest tests), the cross builds for i686, armhf,
+# s390x and arm64 (their tests run through qemu-user, as their test
+# presets choose), then a bounded fuzzing run of zal_printf, whose progress
+# goes to build-fuzz/fuzz.log. A failed stage does not stop the later ones,
+# and a stage whose tests give no count has failed. Ends with one line per
+# stage and the verdict, and exits non-zero when a stage failed.
+#   scripts/test.sh [STAGE...]           only the stages named, in that order
 #   ZAL_FUZZ_SECONDS=N scripts/test.sh   fuzz for N seconds (default 60)
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
+
+presets=(default sanitize unsigned-char i686 armhf s390x arm64)
+stages=("${presets[@]}" fuzz)
+for name in "$@"; do
+	if [[ " ${stages[*]} " != *" $name "* ]]; then
+		echo "usage: scripts/test.sh [STAGE...], each STAGE one of: ${stages[*]}" >&2
+		exit 2
+	fi
+done
+if [ $# -gt 0 ]; then
+	stages=("$@")
+fi
 
 jobs=$(nproc)
 fuzz_seconds=${ZAL_FUZZ_SECONDS:-60}
@@ -47,12 +60,16 @@ isolated() {
 	fi
 }
 
-# The detail is CTest's count, "100% tests passed, 0 tests failed out of 655".
+# The detail is CTest's count, "100% tests passed, 0 tests failed out of 655";
+# without one, nothing was tested.
 preset() {
 	local status=0
 	cmake --preset "$1" && cmake --build --preset "$1" --parallel "$jobs" || return
 	isolated ctest --preset "$1" --parallel "$jobs" | tee "$scratch/ctest.log" || status=$?
-	grep -o '[0-9]*% tests passed.*' "$scratch/ctest.log" >"$scratch/detail"
+	if ! grep -o '[0-9]*% tests passed.*' "$scratch/ctest.log" >"$scratch/detail"; then
+		echo "no count of tests from CTest" >"$scratch/detail"
+		return 1
+	fi
 	return "$status"
 }
 
@@ -70,10 +87,13 @@ fuzz() {
 	return "$status"
 }
 
-for preset in default sanitize unsigned-char i686 armhf s390x; do
-	stage "$preset" preset "$preset"
+for name in "${stages[@]}"; do
+	if [ "$name" = fuzz ]; then
+		stage fuzz fuzz
+	else
+		stage "$name" preset "$name"
+	fi
 done
-stage fuzz fuzz
 
 echo
 printf '%s\n' "${results[@]}"

@@ -6,12 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-// The C library's header of process handles lacks C++ linkage.
-extern "C" {
-#include <sys/pidfd.h>
-}
-
 #include "channel.h"
+#include "client/pidfd.h"
 #include "client/process_state.h"
 
 // A wait longer than this watches the server while it lasts, in steps no

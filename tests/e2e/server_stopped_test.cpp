@@ -34,13 +34,25 @@ uint64_t signals_between(const std::string &text, size_t from, size_t to)
 	return mask;
 }
 
+// Whether the client sends its `signal`th signal for `text` without
+// looking first: a SIGUSR2 right after a SIGUSR1, which the kernel
+// delivers first. That SIGUSR1 may then be pending still when the server
+// stops: the stop can come first, where the server blocks the user signals
+// in its sweep, or under an emulator whose other thread takes the stop.
+bool sent_without_look(const std::string &text, size_t signal)
+{
+	std::vector<long> all = signals_for(text);
+	return signal >= 2 && all[signal - 2] == SIGUSR1 && all[signal - 1] == SIGUSR2;
+}
+
 PRINT_BY_NAME(StopAt);
 
 class ServerStopped : public InEachMode<ServerTest, std::tuple<Mode, StopAt>> {
 protected:
 	// A client that stops the server just before its signal numbered
 	// the_case().signal; the server is stopped with it pending, and with
-	// every one the client sends before it waits.
+	// every one the client sends before it waits, and perhaps with the one
+	// before it that the client sent it without a look.
 	void SetUp() override
 	{
 		ServerTest::SetUp();
@@ -49,7 +61,13 @@ protected:
 		                                                + std::to_string(c.signal)});
 		client = start_client(c.text, stopping);
 		uint64_t pending = signals_between(c.text, c.signal, c.waits);
-		ASSERT_TRUE(eventually([&] { return stopped_with_pending(server->pid(), pending); }));
+		uint64_t untaken = 0;
+		if (sent_without_look(c.text, c.signal))
+			untaken = signals_between(c.text, c.signal - 1, c.signal);
+		ASSERT_TRUE(eventually([&] {
+			return stopped_with_pending(server->pid(), pending)
+			       || stopped_with_pending(server->pid(), pending | untaken);
+		}));
 	}
 
 	std::unique_ptr<Started> client;

@@ -14,11 +14,15 @@
 #   reproducible  two builds in two places, packaged at two umasks: the
 #                 same bytes in every .deb
 #   packager      a build as a distribution makes it (build type None,
-#                 flags of its own, the shared C++ runtime): its flags stay
-#                 on the compile lines, and its packages pass lintian
+#                 flags of its own, the shared C++ runtime, no raw
+#                 documents): its flags stay on the compile lines, its
+#                 packages pass lintian, and it installs no documents
 #   source        the source tarball from a clone: what git tracks at HEAD,
 #                 its name and checksum, a build of the programs from it as
 #                 the README gives it, and no tarball from a changed tree
+#   shared_runtime  a build with -DZAL_STATIC_RUNTIME=OFF, and the whole
+#                 install suite run on it
+#   lto           a build with link-time optimisation: the unit tests pass
 
 set(expected_output "-255|   42|0xff|z\n")
 set(usage "usage: ./client [server pid] [message]\n")
@@ -30,6 +34,19 @@ function(expect_output what expected)
   if(NOT run_output STREQUAL expected)
     fail("${what} printed \"${run_output}\" instead of \"${expected}\"")
   endif()
+endfunction()
+
+# The programs' dependencies, as dpkg-shlibdeps reads them off: the C
+# library alone where they carry the C++ runtime, its libraries too where
+# they use them (ZAL_STATIC_RUNTIME, given as STATIC).
+function(runtime_depends var static)
+  set(libraries libc6)
+  if(NOT static)
+    list(APPEND libraries libgcc-s1 libstdc\\+\\+6)
+  endif()
+  list(TRANSFORM libraries APPEND "( \\([^)]*\\))?")
+  list(JOIN libraries ", " depends)
+  set(${var} "Depends: ${depends}\n" PARENT_SCOPE)
 endfunction()
 
 # The documents `cmake --install` installs; a Debian package has its own.
@@ -85,7 +102,7 @@ endfunction()
 function(build_consumer_with_cmake build)
   run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${build} ${ARGN}
     "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${C_FLAGS}")
-  run(${CMAKE_COMMAND} --build ${build} --parallel)
+  build(${build})
   run(${build}/consumer)
   expect_output("the program built with CMake" "${expected_output}")
 endfunction()
@@ -188,6 +205,12 @@ function(check_debs packages config depends)
   endif()
 endfunction()
 
+# at_umask(VAR UMASK): in VAR, the start of a command line that runs the
+# rest at UMASK.
+function(at_umask var umask)
+  set(${var} sh -c "umask ${umask} && exec \"$@\"" sh PARENT_SCOPE)
+endfunction()
+
 # make_packages(BUILD CONFIG OUT UMASK GENERATOR...): cpack of BUILD into
 # OUT at UMASK, with the time of the files fixed.
 function(make_packages build config out umask)
@@ -197,17 +220,18 @@ function(make_packages build config out umask)
       skip("${tool} is not installed, cpack -G DEB needs it")
     endif()
   endforeach()
+  at_umask(at ${umask})
   foreach(generator ${ARGN})
     run(${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=1700000000
-      sh -c "umask ${umask} && exec \"$@\"" sh
-      cpack --config ${build}/CPackConfig.cmake -C ${config} -G ${generator} -B ${out})
+      ${at} cpack --config ${build}/CPackConfig.cmake -C ${config} -G ${generator} -B ${out})
   endforeach()
 endfunction()
 
 # A group that may write is the packager's own business: umask 0002.
 function(check_packages)
   make_packages(${BUILD_DIR} ${CONFIG} ${scratch}/packages 0002 DEB TGZ)
-  check_debs(${scratch}/packages ${CONFIG} "Depends: libc6( \\([^)]*\\))?\n")
+  runtime_depends(depends ${STATIC_RUNTIME})
+  check_debs(${scratch}/packages ${CONFIG} "${depends}")
   file(GLOB tgz ${scratch}/packages/tarnel-${VERSION}-*.tar.gz)
   if(NOT tgz)
     fail("cpack made no tarnel-${VERSION}-*.tar.gz")
@@ -225,8 +249,9 @@ function(check_reproducible)
   set(umasks 0002 0022)
   foreach(place umask IN ZIP_LISTS places umasks)
     set(build ${scratch}/${place}/build)
-    run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX} -DBUILD_TESTING=OFF)
-    run(${CMAKE_COMMAND} --build ${build} --parallel 3)
+    run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX}
+      -DBUILD_TESTING=OFF -DZAL_STATIC_RUNTIME=${STATIC_RUNTIME})
+    build(${build})
     make_packages(${build} RelWithDebInfo ${scratch}/${place}/packages ${umask} DEB)
   endforeach()
   foreach(deb tarnel libzal-dev)
@@ -247,24 +272,28 @@ endfunction()
 
 # The flags a distribution gives (dpkg-buildflags' kind, with build type
 # None, which adds none of CMake's) stay on every compile line: the last
-# -O is theirs, and _FORTIFY_SOURCE is theirs or, at -O0, absent. Cases
-# "FLAGS|LAST -O|_FORTIFY_SOURCE MENTIONS"; the first is built and
-# packaged with the shared C++ runtime.
+# -O is theirs, and _FORTIFY_SOURCE is theirs or, at -O0, absent. With a
+# build type of CMake's, whose -O comes after the flags' and wins, the
+# calls are fortified where that -O optimises. Cases "BUILD TYPE|FLAGS|
+# LAST -O|_FORTIFY_SOURCE MENTIONS"; the first is built and packaged with
+# the shared C++ runtime, and without the raw documents.
 set(packager_cases
-  "-O1 -g -D_FORTIFY_SOURCE=3|-O1|-D_FORTIFY_SOURCE=3"
-  "-O0 -g|-O0|")
+  "None|-O1 -g -D_FORTIFY_SOURCE=3|-O1|-D_FORTIFY_SOURCE=3"
+  "None|-O0 -g|-O0|"
+  "RelWithDebInfo|-O0|-O2|-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2")
 function(check_packager)
   set(build ${scratch}/packager)
   foreach(case ${packager_cases})
-    string(REGEX MATCH "^([^|]*)\\|([^|]*)\\|(.*)$" case "${case}")
-    set(flags ${CMAKE_MATCH_1})
-    set(level ${CMAKE_MATCH_2})
-    set(fortify ${CMAKE_MATCH_3})
+    string(REGEX MATCH "^([^|]*)\\|([^|]*)\\|([^|]*)\\|(.*)$" case "${case}")
+    set(type ${CMAKE_MATCH_1})
+    set(flags ${CMAKE_MATCH_2})
+    set(level ${CMAKE_MATCH_3})
+    set(fortify ${CMAKE_MATCH_4})
     file(REMOVE_RECURSE ${build})
     run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX}
-      -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=None -DZAL_STATIC_RUNTIME=OFF
-      -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "-DCMAKE_CXX_FLAGS=${flags}"
-      -DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro)
+      -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=${type} -DZAL_STATIC_RUNTIME=OFF
+      -DZAL_INSTALL_DOCUMENTS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+      "-DCMAKE_CXX_FLAGS=${flags}" -DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro)
     file(READ ${build}/compile_commands.json commands)
     string(JSON count LENGTH "${commands}")
     math(EXPR last "${count} - 1")
@@ -273,23 +302,35 @@ function(check_packager)
       string(REGEX MATCHALL " -O[^ ]*" levels " ${command}")
       list(POP_BACK levels given)
       string(REGEX MATCHALL "-[DU]_FORTIFY_SOURCE[^ ]*" mentions "${command}")
+      list(JOIN mentions " " mentions)
       if(NOT given STREQUAL " ${level}" OR NOT "${mentions}" STREQUAL "${fortify}")
-        fail("with CXXFLAGS \"${flags}\" the last -O is \"${given}\" and _FORTIFY_SOURCE "
-          "\"${mentions}\", not \"${level}\" and \"${fortify}\":\n${command}")
+        fail("with build type ${type} and CXXFLAGS \"${flags}\" the last -O is \"${given}\" "
+          "and _FORTIFY_SOURCE \"${mentions}\", not \"${level}\" and \"${fortify}\":\n"
+          "${command}")
       endif()
     endforeach()
     if(NOT EXISTS ${scratch}/packages)
-      run(${CMAKE_COMMAND} --build ${build} --parallel 3)
+      build(${build})
       make_packages(${build} None ${scratch}/packages 0002 DEB)
-      check_debs(${scratch}/packages None "Depends: [^\n]*libstdc\\+\\+6[^\n]*\n")
+      runtime_depends(depends OFF)
+      check_debs(${scratch}/packages None "${depends}")
+      # Without the raw documents, which the package has in forms of its own.
+      set(prefix ${scratch}/packager_prefix)
+      run(${CMAKE_COMMAND} --install ${build} --prefix ${prefix})
+      check_tree(${prefix})
+      if(EXISTS ${prefix}/${DOCDIR})
+        fail("-DZAL_INSTALL_DOCUMENTS=OFF: the installation has ${prefix}/${DOCDIR}")
+      endif()
     endif()
   endforeach()
 endfunction()
 
 # The source tarball of a clone, which has what git tracks at HEAD and
 # nothing else, is tarnel-VERSION.tar.gz with its checksum beside it for
-# `sha256sum -c`, holds what git tracks, and the programs build from it as
-# the README says. Once a tracked file has changed, no tarball is made.
+# `sha256sum -c`, holds what git tracks, made at umask 0002 lets no one
+# but the owner write a member, and the programs build from it as the
+# README says. Once a tracked file has changed, no tarball is made, and
+# the refusal says why.
 function(check_source)
   find_program(GIT git)
   if(NOT GIT OR NOT EXISTS ${SOURCE_DIR}/.git)
@@ -298,7 +339,9 @@ function(check_source)
   set(clone ${scratch}/clone)
   run(${GIT} clone --quiet ${SOURCE_DIR} ${clone})
   run(${CMAKE_COMMAND} -S ${clone} -B ${clone}/build -DCMAKE_CXX_COMPILER=${CXX} -DBUILD_TESTING=OFF)
-  set(make_tarball cpack --config ${clone}/build/CPackSourceConfig.cmake -B ${scratch}/packages)
+  at_umask(at 0002)
+  set(make_tarball ${at} cpack --config ${clone}/build/CPackSourceConfig.cmake
+    -B ${scratch}/packages)
   run(${make_tarball})
   set(top tarnel-${VERSION})
   set(tarball ${scratch}/packages/${top}.tar.gz)
@@ -306,6 +349,12 @@ function(check_source)
   file(READ ${tarball}.sha256 checksum)
   if(NOT checksum STREQUAL "${sum}  ${top}.tar.gz\n")
     fail("${tarball}.sha256 holds \"${checksum}\", not the tarball's SHA-256 ${sum}")
+  endif()
+  # Modes "drwxr-xr-x": the group's w is the 6th letter, the others' the 9th.
+  run(${CMAKE_COMMAND} -E tar tvzf ${tarball})
+  string(REGEX MATCHALL "(^|\n)(.....w|........w)[^\n]*" writable "${run_output}")
+  if(writable)
+    fail("made at umask 0002, the source tarball has members others may write:${writable}")
   endif()
   run(${CMAKE_COMMAND} -E chdir ${scratch} ${CMAKE_COMMAND} -E tar xzf ${tarball})
   file(GLOB_RECURSE held LIST_DIRECTORIES false RELATIVE ${scratch}/${top} ${scratch}/${top}/*)
@@ -322,7 +371,7 @@ function(check_source)
   endif()
   set(build ${scratch}/${top}/build)
   run(${CMAKE_COMMAND} -S ${scratch}/${top} -B ${build} -DCMAKE_BUILD_TYPE=Release -DZAL_TESTS=OFF)
-  run(${CMAKE_COMMAND} --build ${build} --parallel 2)
+  build(${build})
   execute_process(COMMAND ${build}/client RESULT_VARIABLE status OUTPUT_VARIABLE out)
   if(NOT status EQUAL 2 OR NOT out STREQUAL usage)
     fail("the client built from the source tarball: status ${status}, \"${out}\"")
@@ -333,10 +382,42 @@ function(check_source)
   execute_process(COMMAND ${make_tarball} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   # CMake wraps an error's text at any space.
   string(REGEX REPLACE "[ \n]+" " " out "${out}")
-  if(status EQUAL 0 OR NOT out MATCHES "changes not committed: M README.md Commit"
-      OR EXISTS ${tarball})
+  string(CONCAT refusal "No source tarball: it is made from the commit at HEAD, and these "
+    "tracked files have changes not committed: M README.md Commit or stash them, then make "
+    "it again. \\(CPack reports this refusal as \"Cannot initialize the generator\"\\.\\) .*"
+    "CPack Error: Cannot initialize the generator TGZ")
+  if(status EQUAL 0 OR EXISTS ${tarball} OR NOT out MATCHES "${refusal}")
     fail("a tarball of a tree with README.md changed: status ${status}\n${out}")
   endif()
+endfunction()
+
+# The whole install suite again, on a build that uses the shared C++
+# runtime, as a distribution builds it: what it installs and packages, and
+# how. Its build has the tests configured, which define the suite, but
+# builds only what an installation holds (TARGETS, comma-separated), and
+# cpack, which installs, does not build the rest. Not the LTO build, which
+# the runtime does not concern.
+function(check_shared_runtime)
+  set(build ${scratch}/shared_runtime)
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX}
+    -DZAL_STATIC_RUNTIME=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
+  string(REPLACE "," ";" targets "${TARGETS}")
+  build(${build} --target ${targets})
+  run(${CMAKE_CTEST_COMMAND} --test-dir ${build} --label-regex "^install$"
+    --exclude-regex "^install\\.lto$" --parallel ${jobs} --no-tests=error --output-on-failure)
+endfunction()
+
+# A build with link-time optimisation, as a distribution's may ask for it
+# (Release's -O3 with -flto): the unit tests (UNIT_TESTS, comma-separated),
+# whose fakes the linker attaches with --wrap, pass. Nothing else is built.
+function(check_lto)
+  set(build ${scratch}/lto)
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX}
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-flto)
+  string(REPLACE "," ";" unit_tests "${UNIT_TESTS}")
+  build(${build} --target ${unit_tests})
+  run(${CMAKE_CTEST_COMMAND} --test-dir ${build} --label-regex "^unit$"
+    --parallel ${jobs} --no-tests=error --output-on-failure)
 endfunction()
 
 if(HOW STREQUAL "find_package")
@@ -356,8 +437,12 @@ elseif(HOW STREQUAL "packager")
   check_packager()
 elseif(HOW STREQUAL "source")
   check_source()
+elseif(HOW STREQUAL "shared_runtime")
+  check_shared_runtime()
+elseif(HOW STREQUAL "lto")
+  check_lto()
 else()
-  fail("HOW is find_package, pkg_config, subdirectory, package, reproducible, packager "
-    "or source, not \"${HOW}\"")
+  fail("HOW is find_package, pkg_config, subdirectory, package, reproducible, packager, "
+    "source, shared_runtime or lto, not \"${HOW}\"")
 endif()
 file(REMOVE_RECURSE "${scratch}")

@@ -47,7 +47,7 @@ function(build_with_cmake)
     -DCMAKE_CXX_COMPILER=${CXX} -DZAL_VERSION=${VERSION}
     "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_CXX_FLAGS=${C_FLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${C_FLAGS}")
-  run(${CMAKE_COMMAND} --build ${scratch}/build --parallel)
+  build(${scratch}/build)
   check_programs(${scratch}/build)
 endfunction()
 

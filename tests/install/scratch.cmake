@@ -1,11 +1,29 @@
 # The helpers of the install tests' scripts: a fresh temporary directory,
-# `scratch`, and ways to stop that remove it first.
+# `scratch`, ways to stop that remove it first, and `jobs`, the parallelism
+# of their builds.
 execute_process(COMMAND mktemp -d OUTPUT_VARIABLE scratch OUTPUT_STRIP_TRAILING_WHITESPACE)
 
-macro(fail why)
+# As many jobs as the builder allows: CMAKE_BUILD_PARALLEL_LEVEL where it
+# says, or else the processors this process may run on.
+set(jobs "$ENV{CMAKE_BUILD_PARALLEL_LEVEL}")
+if(NOT jobs MATCHES "^[1-9][0-9]*$")
+  execute_process(COMMAND nproc OUTPUT_VARIABLE jobs OUTPUT_STRIP_TRAILING_WHITESPACE
+    ERROR_QUIET)
+endif()
+if(NOT jobs MATCHES "^[1-9][0-9]*$")
+  cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
+
+# fail(WHY...): the pieces of WHY are joined, each as it is, lists too.
+function(fail)
   file(REMOVE_RECURSE "${scratch}")
+  set(why "")
+  math(EXPR last "${ARGC} - 1")
+  foreach(i RANGE ${last})
+    string(APPEND why "${ARGV${i}}")
+  endforeach()
   message(FATAL_ERROR "${why}")
-endmacro()
+endfunction()
 
 macro(skip why)
   file(REMOVE_RECURSE "${scratch}")
@@ -22,4 +40,9 @@ function(run)
     fail("${command}: status ${status}\n${out}")
   endif()
   set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+# build(DIR ARGS...): builds the tree in DIR, with `jobs` jobs.
+function(build dir)
+  run(${CMAKE_COMMAND} --build ${dir} --parallel ${jobs} ${ARGN})
 endfunction()

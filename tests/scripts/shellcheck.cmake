@@ -1,0 +1,36 @@
+# Every shell script of the sources passes shellcheck: each file whose first
+# line runs it with sh or bash, wherever it lies outside the build trees.
+# Skipped where shellcheck is not installed.
+#   cmake -DSOURCE_DIR=... -P shellcheck.cmake
+find_program(SHELLCHECK shellcheck)
+if(NOT SHELLCHECK)
+  message("skipped: shellcheck is not installed")
+  return()
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/sources.cmake)
+
+source_entries(entries ${SOURCE_DIR})
+set(scripts)
+foreach(entry ${entries})
+  file(GLOB_RECURSE files ${entry}/*)
+  foreach(file ${entry} ${files})
+    if(IS_DIRECTORY ${file})
+      continue()
+    endif()
+    file(STRINGS ${file} first LIMIT_COUNT 1)
+    if(first MATCHES "^#!.*[/ ](ba)?sh( |$)")
+      file(RELATIVE_PATH file ${SOURCE_DIR} ${file})
+      list(APPEND scripts ${file})
+    endif()
+  endforeach()
+endforeach()
+if(NOT scripts)
+  message(FATAL_ERROR "no shell script found in ${SOURCE_DIR}")
+endif()
+execute_process(COMMAND ${SHELLCHECK} ${scripts} WORKING_DIRECTORY ${SOURCE_DIR}
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "shellcheck finds fault with the scripts:\n${out}")
+endif()
+list(JOIN scripts ", " scripts)
+message("shellcheck passes ${scripts}")
