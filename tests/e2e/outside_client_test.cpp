@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace programs;
 
@@ -151,17 +152,16 @@ TEST_F(OutsideClient, EndsWithinASecondOfItsServerWhileItWaitsForAHalfCharacterT
 
 // Without process handles (a kernel before 5.3, where pidfd_open fails
 // with ENOSYS) the client signals with kill() and watches the server
-// through its record; it still sleeps through its long waits, before its
-// first signal and then for the stopped server to take it, and needs a
-// processor for a small part of them. One that spun through them would use
-// one all along: the server, stopped, leaves it one to spin on.
+// through its record; it still sleeps through its long waits, here for the
+// stopped server to take its first signal, and needs a processor for a
+// small part of them. One that spun through them would use one all along:
+// the server, stopped, leaves it one to spin on.
 TEST_F(OutsideClient, WithoutProcessHandlesSleepsThroughItsWaits)
 {
 	if (std::string why = failing_syscall_refused(); !why.empty())
 		GTEST_SKIP() << why;
 	ASSERT_EQ(kill(server->pid(), SIGSTOP), 0);
 	ASSERT_TRUE(eventually([&] { return stopped_with_pending(server->pid(), 0); }));
-	auto start = steady_clock::now();
 	Started client({CLIENT_PATH, std::to_string(server->pid()), "Hi"},
 	               {.setup = failing_syscall(SYS_pidfd_open, ENOSYS)});
 	// The first signal of 'H' is a SIGUSR1, which a SIGUSR2 may join.
@@ -170,11 +170,15 @@ TEST_F(OutsideClient, WithoutProcessHandlesSleepsThroughItsWaits)
 		return is_stopped(&seen) && (seen.pending & (uint64_t{1} << (SIGUSR1 - 1))) != 0;
 	}));
 	EXPECT_FALSE(has_process_handle_open(client.pid()));
+	// The wait measured: how long the server is kept stopped, not a wait
+	// for anything.
+	constexpr milliseconds kWait{600};
+	auto used_before = client.cpu_so_far();
+	std::this_thread::sleep_for(kWait);
+	auto used = std::chrono::duration_cast<milliseconds>(client.cpu_so_far() - used_before);
 	kill(server->pid(), SIGCONT);
 	EXPECT_TRUE(arrived_whole(client, "Hi"));
-	auto wall = std::chrono::duration_cast<milliseconds>(steady_clock::now() - start);
-	EXPECT_LT(std::chrono::duration_cast<milliseconds>(client.cpu_time()), wall / 3)
-		<< "of processor time, in " << wall.count() << " ms";
+	EXPECT_LT(used, kWait / 3) << "of processor time while the server was stopped";
 }
 
 // The host pid of the process whose id in its own pid namespace, that of

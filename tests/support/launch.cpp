@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 
 extern char **environ;
@@ -171,6 +173,22 @@ std::string Started::out_so_far() const
 std::string Started::err_so_far() const
 {
 	return contents(err_);
+}
+
+std::chrono::microseconds Started::cpu_so_far() const
+{
+	std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+	std::string line;
+	if (pid_ <= 0 || !std::getline(stat, line) || line.rfind(')') == std::string::npos)
+		return {};
+	// utime and stime are the 12th and 13th fields after the command's ')'.
+	std::istringstream fields(line.substr(line.rfind(')') + 1));
+	std::string skipped;
+	for (int field = 0; field < 11; field++)
+		fields >> skipped;
+	long long user = 0, system = 0;
+	fields >> user >> system;
+	return std::chrono::microseconds((user + system) * 1'000'000 / sysconf(_SC_CLK_TCK));
 }
 
 Ended Started::finish(seconds limit)

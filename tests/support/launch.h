@@ -80,6 +80,9 @@ public:
 	// The processor time it used, user and system, once finish() has
 	// seen it end.
 	[[nodiscard]] std::chrono::microseconds cpu_time() const { return cpu_; }
+	// The processor time it has used so far, user and system, to the
+	// kernel's tick; zero once it has ended.
+	[[nodiscard]] std::chrono::microseconds cpu_so_far() const;
 
 private:
 	pid_t pid_ = -1;
