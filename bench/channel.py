@@ -2,9 +2,10 @@
 """Channel benchmark of server and client: how close the client comes to the
 protocol's floor of one pause a signal (the character and the pause of the
 build's channel.h), whether every character arrives, how far the server
-falls behind, how much memory it takes, and what processor time it takes
+falls behind, how much memory it takes, what processor time it takes
 idle and while it receives, spinning (its default) or asleep between
-characters (--wait).
+characters (--wait), and how soon the turn passes to clients that arrive
+behind a holder, and in what order.
 
 Run through bench/run.sh, which builds the programs first. Prints a table and
 writes it as CSV; with --plot, draws it too (plot.py). Every process it
@@ -44,6 +45,12 @@ BURST_AFTER_S = 0.5
 BURSTS = 10
 BURST_US = 1000
 BURST_GAP_US = 700
+# The arrival scenario: a holder with HOLDER_CHARS characters, then clients
+# of ARRIVING_CHARS each, started ARRIVAL_S apart once the holder's first
+# character is in: they all arrive while it holds the turn.
+HOLDER_CHARS = 200
+ARRIVING_CHARS = 20
+ARRIVAL_S = 0.02
 
 started = []  # every process this run started, so that it can stop them all
 
@@ -112,6 +119,7 @@ class Server:
 		self.proc = spawn(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, cpus=cpus)
 		self.chunks = []
 		self.newlines = 0
+		self.stamps = []  # (lines so far, when), a chunk read
 		self.last_data = time.perf_counter()
 		self.target = None
 		self.reached_at = None
@@ -130,10 +138,31 @@ class Server:
 					return
 				self.chunks.append(chunk)
 				self.newlines += chunk.count(b"\n")
+				self.stamps.append((self.newlines, now))
 				self.last_data = now
 				if self.target is not None and self.reached_at is None and self.newlines >= self.target:
 					self.reached_at = now
 				self.changed.notify_all()
+
+	def line_times(self):
+		"""When each line was read, the process id line's first."""
+		with self.changed:
+			stamps = list(self.stamps)
+		times, line = [], 0
+		for lines, when in stamps:
+			times += [when] * (lines - line)
+			line = lines
+		return times
+
+	def wait_lines(self, count):
+		"""Waits until the output holds `count` lines."""
+		deadline = time.perf_counter() + LINE_TIMEOUT_S
+		with self.changed:
+			while self.newlines < count:
+				left = deadline - time.perf_counter()
+				if left <= 0 or self.proc.poll() is not None:
+					raise RuntimeError(f"the server printed fewer than {count} lines")
+				self.changed.wait(left)
 
 	def expect_lines(self, count):
 		"""Stamps the moment the output reaches `count` lines from now on."""
@@ -209,17 +238,42 @@ def common_prefix(a, b):
 	return min(n, limit)
 
 
+def arrival_order(lines, texts):
+	"""The texts in the order that the whole text of the server's last line
+	holds them ("BITS C TEXT"), or None where it holds no such order."""
+	last = lines.rstrip(b"\n").rsplit(b"\n", 1)[-1]
+	received, order, left = last[last.find(b" ") + 3 :], [], list(texts)
+	while received:
+		text = next((t for t in left if received.startswith(t)), None)
+		if text is None:
+			return None
+		order.append(text)
+		left.remove(text)
+		received = received[len(text) :]
+	return order if not left else None
+
+
 def judge(lines, texts, server_lines):
-	"""(characters intact, output exact) for texts sent by separate clients,
-	which may arrive in any order but each whole. The characters intact are
-	those whose lines came out as expected, up to the first wrong byte."""
-	best = 0
-	for order in itertools.permutations(texts):
-		expected = expected_lines(server_lines, order)
-		if lines == expected:
-			return sum(map(len, texts)), True
-		best = max(best, expected[: common_prefix(lines, expected)].count(b"\n"))
-	return best, False
+	"""(characters intact, output exact, the texts in the order they came)
+	for texts sent by separate clients, which may arrive in any order but
+	each whole. The characters intact are those whose lines came out as
+	expected, up to the first wrong byte; without an order, as sent."""
+	order = arrival_order(lines, texts) or texts
+	expected = expected_lines(server_lines, order)
+	if lines == expected:
+		return sum(map(len, texts)), True, order
+	return expected[: common_prefix(lines, expected)].count(b"\n"), False, None
+
+
+def handovers_s(times, order):
+	"""From the line of each text's last character to that of the next
+	one's first, less the median time between two lines of one text: what
+	passing the turn adds to the channel's own pace."""
+	ends = list(itertools.accumulate(map(len, order)))[:-1]
+	gaps = [times[k + 1] - times[k] for k in range(1, len(times) - 1)]
+	within = [gap for k, gap in enumerate(gaps, 1) if k not in ends]
+	pace = statistics.median(within)
+	return [gaps[end - 1] - pace for end in ends]
 
 
 def client_limit_s(binaries, chars):
@@ -269,19 +323,22 @@ class Bursts:
 		return {"before": before_cpu / (before - self.begin), "after": (cpu - after_cpu) / (end - after)}
 
 
-def run_clients(binaries, pid, texts, env=None, cpus=None, bursts=False):
-	"""Starts one client a text, all at once, echo to /dev/null; what they
-	write on standard error (a client that waits for its turn says so) is
-	shown only when one fails. Returns the wall time from the first start
-	to the last end, that end, the clients' CPU time as a share of their own
-	wall times and, with `bursts`, the shares of the one client before and
-	after the bursts."""
+def run_clients(binaries, pid, texts, env=None, cpus=None, bursts=False, before_next=None):
+	"""Starts one client a text, all at once or, with `before_next`, after
+	each call of it but the first, echo to /dev/null; what they write on
+	standard error (a client that waits for its turn says so) is shown only
+	when one fails. Returns the wall time from the first start to the last
+	end, that end, the clients' CPU time as a share of their own wall times
+	and, with `bursts`, the shares of the one client before and after the
+	bursts."""
 	errors = [tempfile.TemporaryFile() for _ in texts]
 	begin = time.perf_counter()
-	procs = [
-		spawn([binaries["client"], str(pid), text], stdout=subprocess.DEVNULL, stderr=error, env=env, cpus=cpus)
-		for text, error in zip(texts, errors)
-	]
+	procs = []
+	for i, (text, error) in enumerate(zip(texts, errors)):
+		if i and before_next:
+			before_next(i)
+		procs.append(spawn([binaries["client"], str(pid), text], stdout=subprocess.DEVNULL, stderr=error,
+			env=env, cpus=cpus))
 	burst = Bursts(binaries["pulse"], procs[0], begin) if bursts else None
 	# A blocking wait sees the end at once (a wait with a timeout polls);
 	# the watchdog bounds it instead.
@@ -326,13 +383,16 @@ class StopAndGo:
 		self.thread.join()
 
 
-def channel_run(binaries, texts, env=None, cpus=None, stops=None, bursts=False, server_cpus=None):
+def channel_run(binaries, texts, env=None, cpus=None, stops=None, bursts=False, server_cpus=None,
+		arriving=False):
 	"""One server, `texts` sent by one client each at the same time, held
 	to `cpus` if given (the server alone to `server_cpus` if given), the
 	server stopped now and then if `stops` gives (stopped, period) in
-	seconds, the client's processor taken by bursts if `bursts`. The
-	server's CPU share is measured idle first, then from the clients' start
-	to its last line."""
+	seconds, the client's processor taken by bursts if `bursts`; with
+	`arriving`, the first client holds the turn and the others start behind
+	it ARRIVAL_S apart, and the run gives the hand-overs and whether they
+	kept that order. The server's CPU share is measured idle first, then
+	from the clients' start to its last line."""
 	server = Server(binaries["server"], server_cpus or cpus)
 	try:
 		pid = server.wait_pid()
@@ -341,17 +401,26 @@ def channel_run(binaries, texts, env=None, cpus=None, stops=None, bursts=False, 
 		server.expect_lines(1 + chars)
 		stopper = StopAndGo(pid, *stops) if stops else None
 		_, receiving = server.cpu_share((time.perf_counter(), 0.0))
+
+		def behind_holder(i):
+			if i == 1:
+				server.wait_lines(2)
+			time.sleep(ARRIVAL_S)
+
 		try:
-			wall, end, cpu, shares = run_clients(binaries, pid, texts, env, cpus, bursts)
+			wall, end, cpu, shares = run_clients(binaries, pid, texts, env, cpus, bursts,
+				behind_holder if arriving else None)
 		finally:
 			if stopper:
 				stopper.stop()
 		lag = server.wait_target(end, client_limit_s(binaries, chars))
 		server_cpu, _ = server.cpu_share(receiving)
 		memory = server.peak_memory_kib()
-		intact, exact = judge(server.output(), texts, binaries["facts"].server_lines)
+		intact, exact, order = judge(server.output(), texts, binaries["facts"].server_lines)
 		if not exact:
 			lag = None  # stray newlines may have made up the count of lines
+		if arriving and exact:
+			shares.update(handovers=handovers_s(server.line_times(), order), in_order=order == texts)
 	finally:
 		server.close()
 	if not exact:
@@ -445,7 +514,19 @@ def row(binaries, scenario, chars, results, clock=None):
 		"min_pause_us": round(min(clock[0]), 1) if clock else None,
 		"mean_pause_us": round(statistics.mean(clock[0]), 1) if clock else None,
 		"mean_kill_us": round(statistics.mean(clock[1]), 1) if clock else None,
+		**arrival_figures(results),
 	}
+
+
+def arrival_figures(results):
+	"""The hand-overs' median over every run and whether every run kept
+	the order of arrival; nothing for runs that measured neither."""
+	if not any("in_order" in r for r in results):
+		return {}
+	handovers = [h for r in results for h in r.get("handovers", ())]
+	return {"handover_ms": round(statistics.median(handovers) * 1000, 3) if handovers else None,
+		"handover_max_ms": round(max(handovers) * 1000, 3) if handovers else None,
+		"in_order": all(r.get("in_order", False) for r in results)}
 
 
 def one_client_row(binaries, scenario, chars, repeat, shim):
@@ -490,6 +571,12 @@ def loaded_row(binaries, scenario, chars, loaders=0, cpus=None, stops=None, besi
 			stop(proc)
 
 
+def arriving_row(binaries, scenario, chars, count, repeat):
+	"""`repeat` runs of a holder and `count` clients arriving behind it."""
+	texts = [make_text(HOLDER_CHARS, 13)] + [make_text(ARRIVING_CHARS, 13 + i) for i in range(1, count + 1)]
+	return row(binaries, scenario, chars, [channel_run(binaries, texts, arriving=True) for _ in range(repeat)])
+
+
 def two_cpus():
 	return set(sorted(os.sched_getaffinity(0))[:2])
 
@@ -525,6 +612,9 @@ COLUMNS = [
 	("intact", "intact", 6),
 	("exact", "exact", 5),
 	("lag_ms", "lag ms", 8),
+	("handover_ms", "hand-over ms", 12),
+	("handover_max_ms", "max", 7),
+	("in_order", "in order", 8),
 	("vmhwm_kib", "VmHWM KiB", 9),
 	("min_pause_us", "min pause us", 12),
 	("mean_pause_us", "mean pause us", 13),
@@ -562,7 +652,7 @@ def print_header(facts):
 
 
 def print_row(r):
-	print_line(cell(r[key]) for key, _, _ in COLUMNS)
+	print_line(cell(r.get(key)) for key, _, _ in COLUMNS)
 
 
 def git_commit(directory):
@@ -625,12 +715,13 @@ def machine(build):
 
 
 def write_csv(path, rows, metadata):
-	"""The table, `exact` as the table writes it, and beside it the pauses
-	the kill clock timed, one a line."""
+	"""The table, `exact` and `in_order` as the table writes them, and
+	beside it the pauses the kill clock timed, one a line."""
 	with open(path, "w", newline="") as f:
 		out = csv.DictWriter(f, fieldnames=[key for key, _, _ in COLUMNS] + list(metadata), extrasaction="ignore")
 		out.writeheader()
-		out.writerows(dict(r, **metadata, exact=cell(r["exact"])) for r in rows)
+		out.writerows(dict(r, **metadata, exact=cell(r["exact"]),
+			in_order=cell(r["in_order"]) if "in_order" in r else None) for r in rows)
 	with open(plot.pauses_path(path), "w", newline="") as f:
 		out = csv.writer(f)
 		out.writerow(["client", "server", "scenario", "chars", "pause_us"])
@@ -649,6 +740,7 @@ def parse_args():
 	p.add_argument("--loaded-chars", type=int, default=1000, help="length of the text sent under load")
 	p.add_argument("--long-chars", type=int, default=10000, help="length of the long text sent once (0: none)")
 	p.add_argument("--burst-chars", type=int, default=2000, help="length of the text sent through the bursts (0: none)")
+	p.add_argument("--arriving", type=int, default=8, help="clients arriving behind a holder (0: none)")
 	p.add_argument("--against", metavar="BUILD", help="also measure the client of this build, scenario by scenario")
 	p.add_argument("--shim", help="kill clock library to preload for the pause column (built by run.sh)")
 	p.add_argument("--cpus", help="run everything on these CPUs only, e.g. 0,1 to mimic a 2-core machine")
@@ -691,6 +783,10 @@ def scenarios(args):
 		for chars in args.sizes.split(",")]
 	groups.append([(f"{count} clients at once", count * args.concurrent_chars,
 		partial(clients_at_once_row, count=count)) for count in (2, 4)])
+	if args.arriving:
+		groups[-1].append((f"{args.arriving} clients arriving behind a holder",
+			HOLDER_CHARS + args.arriving * ARRIVING_CHARS,
+			partial(arriving_row, count=args.arriving, repeat=args.repeat)))
 	loaded = args.loaded_chars
 	groups.append([("one client, 2 CPU loaders", loaded, partial(loaded_row, loaders=2)),
 		("2 busy processes on the server's CPU", loaded, partial(loaded_row, loaders=2, beside_server=True)),

@@ -7,7 +7,7 @@
 #   cores, --against OTHER_BUILD to measure that build's client beside this
 #   one, --beside OTHER.csv to draw another run beside this one).
 # Each scenario is measured beside the spinning server and the waiting one
-# (--wait). A line on standard error as each scenario starts ("[15/26]
+# (--wait). A line on standard error as each scenario starts ("[17/28]
 # ...") says how far along it is; with the defaults the whole run takes
 # about six minutes, half as long again with --against. Times mean
 # something only on an otherwise idle machine.

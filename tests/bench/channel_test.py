@@ -29,7 +29,7 @@ class ShortRun(unittest.TestCase):
 			results = os.path.join(tmp, "results.csv")
 			done = subprocess.run([sys.executable, CHANNEL, "--build", BUILD,
 				"--csv", results, "--sizes", "3,5", "--repeat", "1", "--concurrent-chars", "2",
-				"--loaded-chars", "4", "--long-chars", "6", "--burst-chars", "0", *against],
+				"--loaded-chars", "4", "--long-chars", "6", "--burst-chars", "0", "--arriving", "2", *against],
 				capture_output=True, text=True, timeout=600)
 			self.assertEqual(done.returncode, 0, done.stderr)
 			with open(results, newline="") as f:
@@ -46,6 +46,12 @@ class ShortRun(unittest.TestCase):
 		for r in rows:
 			self.assertTrue(r["server_idle_pct"] and r["server_cpu_pct"], r)
 			self.assertEqual(bool(r["vs_spin"]), r["server"] == "wait", r)
+		# Only the clients arriving behind a holder measure hand-overs and
+		# their order, which a loaded machine may change.
+		for r in rows:
+			arriving = r["scenario"] == "2 clients arriving behind a holder"
+			self.assertEqual(bool(r["handover_ms"]), arriving, r)
+			self.assertIn(r["in_order"], {"yes", "NO"} if arriving else {""}, r)
 		# The machine, the header, a line a row and where the CSV went.
 		self.assertEqual(len(done.stdout.splitlines()), len(rows) + 3, done.stdout)
 
