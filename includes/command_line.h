@@ -36,7 +36,7 @@ inline void report_failure(const std::string &what)
 // standard output: the help is `usage`, the program's own lines, followed
 // by those of these two options; the version is the library's, which is
 // the project's, read from zal_version_number() (in the form of
-// ZAL_VERSION_NUMBER) and written "<name> (tarnel) 1.1.0".
+// ZAL_VERSION_NUMBER) and written "<name> (tarnel) 1.2.0".
 [[nodiscard]] inline bool answered(const char *arg, const std::string &usage)
 {
 	int version = zal_version_number();

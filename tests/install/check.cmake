@@ -189,6 +189,16 @@ function(check_debs packages config depends)
     ${lib}/cmake/zal/zalTargets.cmake ${lib}/cmake/zal/zalTargets-${config}.cmake
     ${dev_docs} usr/share/man/man3/libzal.3.gz ${pages})
   check_tree(${scratch}/deb/usr README.md.gz ${debian_docs})
+  # The release packaged is the newest entry of its changelog: a version
+  # raised without a dated section for it in CHANGELOG.md would show the
+  # one before.
+  foreach(package tarnel libzal-dev)
+    run(gzip -dc ${scratch}/deb/usr/share/doc/${package}/changelog.gz)
+    if(NOT run_output MATCHES "^tarnel \\(${VERSION}\\) unstable; urgency=medium\n")
+      string(REGEX MATCH "^[^\n]*" first "${run_output}")
+      fail("${package}: the changelog begins \"${first}\", not with ${VERSION}")
+    endif()
+  endforeach()
   # Debug sections would carry the build's paths.
   run(objdump --section-headers ${scratch}/deb/${lib}/libzal.a)
   if(run_output MATCHES " \\.debug_")
