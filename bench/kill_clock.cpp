@@ -65,8 +65,8 @@ extern "C" int kill(pid_t pid, int sig)
 
 extern "C" int pidfd_send_signal(int pidfd, int sig, siginfo_t *info, unsigned flags)
 {
-	static const auto real
-		= next<int (*)(int, int, siginfo_t *, unsigned)>("pidfd_send_signal");
+	static const auto real = next<int (*)(int, int, siginfo_t *, unsigned)>(
+		"pidfd_send_signal");
 
 	return timed(sig, [&] { return real(pidfd, sig, info, flags); });
 }
@@ -81,10 +81,9 @@ __attribute__((destructor)) static void dump()
 	if (path == nullptr || (out = fopen(path, "w")) == nullptr)
 		return;
 	for (size_t i = 0; i < recorded; i++)
-		fprintf(out, "k %lld %lld\n",
-			static_cast<long long>(events[i].entry),
-			static_cast<long long>(events[i].exit));
+		fprintf(out, "k %lld %lld\n", static_cast<long long>(events[i].entry),
+		        static_cast<long long>(events[i].exit));
 	fprintf(out, "x %lld %lld\n", static_cast<long long>(end),
-		static_cast<long long>(end));
+	        static_cast<long long>(end));
 	fclose(out);
 }

@@ -15,8 +15,8 @@ static const char kUsage[] = "usage: ./client [server pid] [message]\n";
 
 // Its help says what it does below the usage line.
 static const char kAbout[] = "Sends the message to the server of that process id as"
-                             " SIGUSR1 and SIGUSR2 signals,\n"
-                             "and echoes each character, its code and its bits.\n";
+			     " SIGUSR1 and SIGUSR2 signals,\n"
+			     "and echoes each character, its code and its bits.\n";
 
 // Set to 1, the variable lets the client send to any process that catches
 // both signals.
@@ -53,7 +53,8 @@ static std::string because_of(int error)
 // " after 293 of 2000 characters": how much of the text had gone out.
 static std::string progress(const t_task &task)
 {
-	return " after " + std::to_string(task.sent) + " of " + std::to_string(task.length)
+	return " after " + std::to_string(task.sent) + " of "
+	       + std::to_string(task.length)
 	       + (task.length == 1 ? " character" : " characters");
 }
 
@@ -67,24 +68,29 @@ static void tell(t_client_result result, const t_server &server, const t_turn &t
 		return;
 	case CLIENT_UNWATCHED:
 		return report("sending with plain pauses to process ", server.pid,
-		              result.error == EREMOTE ? std::string(": /proc does not show it")
-		                                      : ": cannot read " + server.watched
-		                                            + because_of(result.error));
+		              result.error == EREMOTE
+		                      ? std::string(": /proc does not show it")
+		                      : ": cannot read " + server.watched
+		                                + because_of(result.error));
 	case CLIENT_NO_TURN:
 		// A /proc that does not show the server names no file of it.
 		return report("sending without a turn to process ", server.pid,
 		              ", so the text may mix with another client's"
-		                  + (result.error == EREMOTE ? "" : ": cannot use " + turn.file)
-		                  + because_of(result.error));
+		                      + (result.error == EREMOTE
+		                                 ? ""
+		                                 : ": cannot use " + turn.file)
+		                      + because_of(result.error));
 	case CLIENT_CANNOT_SIGNAL:
-		return report("cannot signal process ", server.pid, because_of(result.error));
+		return report("cannot signal process ", server.pid,
+		              because_of(result.error));
 	case CLIENT_NOT_A_SERVER:
 		return report("process ", server.pid,
 		              " is not a server: it does not catch SIGUSR1 and SIGUSR2");
 	case CLIENT_NOT_OURS:
 		return report("process ", server.pid,
 		              " is not a server of this system: it holds no turn file ("
-		                  + std::string(ANY_RECEIVER) + "=1 sends to it all the same)");
+		                      + std::string(ANY_RECEIVER)
+		                      + "=1 sends to it all the same)");
 	case CLIENT_ENDED:
 		return report("process ", server.pid, " has ended" + progress(task));
 	}

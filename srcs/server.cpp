@@ -72,9 +72,9 @@ static void print_character(char c)
 // Its help says what it does below the usage line, and its one option of
 // its own.
 static const char kAbout[] = "Prints its process id, then a line for every character"
-                             " sent to it as signals.\n"
-                             "  --wait     sleep until a character is complete,"
-                             " instead of keeping a processor busy\n";
+			     " sent to it as signals.\n"
+			     "  --wait     sleep until a character is complete,"
+			     " instead of keeping a processor busy\n";
 
 // False once --help or --version is answered. Any other argument is
 // ignored, as the server always did, and said, in one line.

@@ -52,7 +52,8 @@ inline constexpr t_client_result SERVER_GONE = {.kind = CLIENT_ENDED, .error = E
 //   that can no longer be read ends the sending as a failed signal would.
 typedef enum e_client_step { STEP_PROBE, STEP_FIRST_READ, STEP_LOOK } t_client_step;
 
-[[nodiscard]] inline t_client_result as_step(t_client_step step, t_client_result result) noexcept
+[[nodiscard]] inline t_client_result as_step(t_client_step step,
+                                             t_client_result result) noexcept
 {
 	if (result.kind == CLIENT_OK)
 		return result;
@@ -64,8 +65,9 @@ typedef enum e_client_step { STEP_PROBE, STEP_FIRST_READ, STEP_LOOK } t_client_s
 	case STEP_LOOK:
 		break;
 	}
-	return result.kind == CLIENT_UNWATCHED ? result_of(CLIENT_CANNOT_SIGNAL, result.error)
-	                                       : result;
+	return result.kind == CLIENT_UNWATCHED
+	               ? result_of(CLIENT_CANNOT_SIGNAL, result.error)
+	               : result;
 }
 
 // Whether the client goes on sending after it: a record it cannot read or

@@ -24,8 +24,8 @@ typedef struct s_process_state {
 	uint64_t caught;  // SigCgt
 } t_process_state;
 
-inline constexpr uint64_t USER_SIGNALS
-	= (uint64_t{1} << (SIGUSR1 - 1)) | (uint64_t{1} << (SIGUSR2 - 1));
+inline constexpr uint64_t USER_SIGNALS = (uint64_t{1} << (SIGUSR1 - 1))
+                                         | (uint64_t{1} << (SIGUSR2 - 1));
 
 // Reads the fields out of the `size` bytes of a status record. False when
 // one of them is missing or malformed.

@@ -45,13 +45,13 @@ inline constexpr int64_t LOOK_HELD_NS = SWEEP_INTERVAL_NS / 10;
 
 // Who the server is, as link_open() found it.
 typedef struct s_server {
-	int pid = 0;          // as the command line gave it: kill()'s name for it
-	int handle = -1;      // its pidfd, which names no other process; or -1
-	bool by_kill = false; // the kernel refuses to signal through the handle
-	int proc_pid = 0;     // its pid as this client's /proc names it; 0: none
-	int record = -1;      // its /proc status, open; -1 when unwatched
+	int pid = 0;              // as the command line gave it: kill()'s name for it
+	int handle = -1;          // its pidfd, which names no other process; or -1
+	bool by_kill = false;     // the kernel refuses to signal through the handle
+	int proc_pid = 0;         // its pid as this client's /proc names it; 0: none
+	int record = -1;          // its /proc status, open; -1 when unwatched
 	std::string watched = {}; // the file read to watch it, or the one that failed
-	bool outsider = true; // it may name this client 0: another pid namespace
+	bool outsider = true;     // it may name this client 0: another pid namespace
 } t_server;
 
 // How the signals are paced.
@@ -59,8 +59,10 @@ typedef struct s_pace {
 	int64_t next_signal = 0; // the end of the pause after the last signal
 	int last_signal = 0;     // the signal sent last; 0 before the first
 	int64_t taken_after = 0; // the server took the last signal after this
-	t_wake_lead looking = lead_start(); // how long before the end of a pause to wake and look
-	t_wake_lead waking = lead_start();  // ... to wake where no look is needed
+	// How long before the end of a pause to wake and look, and to wake
+	// where no look is needed.
+	t_wake_lead looking = lead_start();
+	t_wake_lead waking = lead_start();
 } t_pace;
 
 // The character in hand, kept until the next one begins, so that what the

@@ -42,8 +42,8 @@ inline constexpr int64_t TURN_LATER_RETRY_NS = 50'000'000;
 
 // A client's turn.
 typedef struct s_turn {
-	int fd = -1;      // holds the turn while it stays open; -1: none held
-	std::string file; // the file locked, or the one that could not be had
+	int fd = -1;                 // holds the turn while it stays open; -1: none held
+	std::string file;            // the file locked, or the one that could not be had
 	t_turn_file *word = nullptr; // the server's word and queue, where it keeps them
 } t_turn;
 

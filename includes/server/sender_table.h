@@ -35,8 +35,9 @@ inline constexpr int SENDER_SLOTS = 64;
 typedef struct s_sender {
 	std::atomic<pid_t> pid;
 	std::atomic<uint32_t> count_bits; // bits received of this character
-	std::atomic<char> character;      // the k-th bit received is bit CHARACTER_BITS - 1 - k
-	std::atomic<uint32_t> last_bit;   // the table's clock at its last bit
+	// The k-th bit received is bit CHARACTER_BITS - 1 - k.
+	std::atomic<char> character;
+	std::atomic<uint32_t> last_bit; // the table's clock at its last bit
 } t_sender;
 
 static_assert(CHARACTER_BITS <= 8, "a character fits in a char");

@@ -37,8 +37,7 @@ char *zal_concat_free(char *str1, char *str2);
 char *zal_itoa(long n);
 char *zal_utoa(unsigned long n);
 int zal_atoi(const char *str);
-char *zal_convertbase_free(char *nbr, const char *base_from,
-                           const char *base_to);
+char *zal_convertbase_free(char *nbr, const char *base_from, const char *base_to);
 
 /* Output: one write call per byte */
 void zal_putchar(char c);

@@ -43,13 +43,11 @@ int zal_put_word(char *s, char *type, int size);
 /* Flag stage */
 char *zal_flag_transform(char *s, char *print, const char *type, int *size);
 char *zal_precision(char *s, char *print, const char *type);
-char *zal_width(char *s, char *print, int *size, const char *type,
-                int *zero_filled);
+char *zal_width(char *s, char *print, int *size, const char *type, int *zero_filled);
 char *zal_plus(const char *s, char *print, const char *type);
 char *zal_sharp(const char *s, char *print, const char *type);
 char *zal_sharp_again(const char *s, char *print, const char *type);
-char *zal_space(const char *s, char *print, const char *type, int *size,
-                int zero_filled);
+char *zal_space(const char *s, char *print, const char *type, int *size, int zero_filled);
 
 #ifdef __cplusplus
 }

@@ -14,7 +14,8 @@ static int check(const char *base)
 			return 0;
 		// zal_strchr matches a byte by its signed value, so it is asked
 		// with that value also where char is unsigned.
-		if (zal_strchr(base + i + 1, static_cast<signed char>(base[i])) != nullptr)
+		if (zal_strchr(base + i + 1, static_cast<signed char>(base[i]))
+		    != nullptr)
 			return 0;
 	}
 	return 1;

@@ -19,7 +19,8 @@ static std::string_view field(std::string_view record, std::string_view name)
 		if (at == 0 || record[at - 1] != '\n' || record.substr(end, 1) != ":")
 			continue;
 		std::string_view value = record.substr(end + 1);
-		value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+		value.remove_prefix(
+			std::min(value.find_first_not_of(" \t"), value.size()));
 		return value.substr(0, value.find('\n'));
 	}
 	return {};
@@ -49,8 +50,7 @@ static bool parse_mask(std::string_view text, uint64_t *mask)
 	return true;
 }
 
-bool parse_process_state(const char *record, size_t size,
-                         t_process_state *state) noexcept
+bool parse_process_state(const char *record, size_t size, t_process_state *state) noexcept
 {
 	std::string_view text(record, size);
 	std::string_view letter = field(text, "State");

@@ -31,7 +31,8 @@ t_client_result signal_server(t_server *server, int signum) noexcept
 		if (pidfd_send_signal(server->handle, signum, nullptr, 0) == 0)
 			return CLIENT_DONE;
 		if (!refused_call(errno))
-			return because(errno == ESRCH ? CLIENT_ENDED : CLIENT_CANNOT_SIGNAL);
+			return because(errno == ESRCH ? CLIENT_ENDED
+			                              : CLIENT_CANNOT_SIGNAL);
 		server->by_kill = true;
 	}
 	if (kill(server->pid, signum) == -1)
@@ -64,8 +65,7 @@ static void sleep_until(int64_t at)
 	struct timespec when = {.tv_sec = static_cast<time_t>(at / SECOND_NS),
 	                        .tv_nsec = static_cast<long>(at % SECOND_NS)};
 
-	while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr)
-	       == EINTR)
+	while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR)
 		;
 }
 
@@ -76,10 +76,12 @@ static void sleep_until(int64_t at)
 static t_client_result nap_until(const t_server *server, int64_t at)
 {
 	for (int64_t now; (now = monotonic_ns()) < at - kWatchedStepNs;) {
-		int step_ms = static_cast<int>((at - kWatchedStepNs - now) / 1'000'000 + 1);
+		int step_ms = static_cast<int>((at - kWatchedStepNs - now) / 1'000'000
+		                               + 1);
 		if (server->handle == -1)
 			sleep_until(now + kWatchedStepNs);
-		if (server->handle != -1 ? handle_ended(server->handle, step_ms) : server_ended(server))
+		if (server->handle != -1 ? handle_ended(server->handle, step_ms)
+		                         : server_ended(server))
 			return SERVER_GONE;
 	}
 	sleep_until(at);
@@ -128,7 +130,8 @@ static t_client_result look(t_server_link *link, int64_t *step)
 	*step = 0;
 	if (link->server.record == -1)
 		return CLIENT_DONE;
-	t_client_result read = as_step(STEP_LOOK, read_process_state(link->server.record, &state));
+	t_client_result read = as_step(STEP_LOOK,
+	                               read_process_state(link->server.record, &state));
 	if (read.kind != CLIENT_OK)
 		return read;
 	if (has_ended(&state))
@@ -185,7 +188,8 @@ static t_client_result settle(t_server_link *link)
 			return seen;
 		if (step == 0 && link->hand.word->held_bits.load() == 0)
 			return CLIENT_DONE;
-		seen = nap_until(&link->server, monotonic_ns() + (step != 0 ? step : LOOK_HELD_NS));
+		seen = nap_until(&link->server,
+		                 monotonic_ns() + (step != 0 ? step : LOOK_HELD_NS));
 		if (seen.kind != CLIENT_OK)
 			return seen;
 	}
@@ -202,7 +206,8 @@ static bool by_word(const t_server_link *link)
 // sent of the character in hand, and has completed what was sent before.
 static bool word_agrees(const t_in_hand *hand)
 {
-	return hand->word->held_bits.load() == static_cast<uint32_t>(hand->sent % CHARACTER_BITS)
+	return hand->word->held_bits.load()
+	               == static_cast<uint32_t>(hand->sent % CHARACTER_BITS)
 	       && hand->word->completed.load() == hand->completed;
 }
 
@@ -218,7 +223,8 @@ static bool stalled(const t_server_link *link)
 // end). *lost when it may have lost some of the character in hand.
 static t_client_result ready_for(t_server_link *link, int next, bool *lost)
 {
-	bool looks = by_word(link) || link->pace.last_signal != SIGUSR1 || next != SIGUSR2;
+	bool looks = by_word(link) || link->pace.last_signal != SIGUSR1
+	             || next != SIGUSR2;
 	t_client_result ready = wait_to_signal(link, looks);
 
 	if (ready.kind == CLIENT_OK)
@@ -287,8 +293,9 @@ static t_client_result catch_up(t_server_link *link, int next)
 	for (;;) {
 		bool given_all = link->hand.sent == link->hand.given;
 		bool lost = false;
-		t_client_result ready
-			= ready_for(link, given_all ? next : link->hand.signals[link->hand.sent], &lost);
+		t_client_result ready = ready_for(
+			link, given_all ? next : link->hand.signals[link->hand.sent],
+			&lost);
 		if (ready.kind == CLIENT_OK && lost)
 			ready = lost_again(link);
 		else if (ready.kind == CLIENT_OK && given_all)
@@ -330,7 +337,8 @@ t_client_result link_open(t_server_link *link, int pid)
 	if (server->record == -1)
 		return because(CLIENT_UNWATCHED);
 	t_process_state state;
-	t_client_result read = as_step(STEP_FIRST_READ, read_process_state(server->record, &state));
+	t_client_result read = as_step(STEP_FIRST_READ,
+	                               read_process_state(server->record, &state));
 	if (read.kind != CLIENT_OK)
 		return unwatch(server, read);
 	if (has_ended(&state) || server_ended(server))

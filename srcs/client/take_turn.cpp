@@ -17,7 +17,11 @@
 
 // What became of a ticket, kept in its slot with the ticket itself, so
 // that a slot's next ticket is not taken for its last.
-enum e_ticket_state : uint32_t { TICKET_WAITING = 1, TICKET_HOLDING = 2, TICKET_PASSED = 3 };
+enum e_ticket_state : uint32_t {
+	TICKET_WAITING = 1,
+	TICKET_HOLDING = 2,
+	TICKET_PASSED = 3
+};
 
 // Tickets count modulo 2^30 in their slots and bytes; no queue is that long.
 static constexpr uint32_t kTicketMask = (1u << 30) - 1;
@@ -60,7 +64,8 @@ static bool settle_ticket(t_turn_wait *wait, uint32_t ticket, e_ticket_state sta
 {
 	uint32_t waiting = claim_of(ticket, TICKET_WAITING);
 
-	return slot_of(wait, ticket)->claim.compare_exchange_strong(waiting, claim_of(ticket, state));
+	return slot_of(wait, ticket)
+	        ->claim.compare_exchange_strong(waiting, claim_of(ticket, state));
 }
 
 // What every pause of a wait does: CLIENT_ENDED once the server has
@@ -135,7 +140,8 @@ static t_client_result wait_behind(t_turn_wait *wait, uint32_t before, bool *pas
 
 	while (!is(wait, before, TICKET_PASSED)) {
 		bool free = false;
-		t_client_result seen = lock_by_tick(wait, F_RDLCK, byte_of(before), &free);
+		t_client_result seen = lock_by_tick(wait, F_RDLCK, byte_of(before),
+		                                    &free);
 		if (seen.kind != CLIENT_OK || free) {
 			(void)lock_now(wait->fd, F_UNLCK, byte_of(before));
 			return seen;
@@ -217,7 +223,8 @@ static t_client_result flock_when_free(t_turn_wait *wait)
 			return seen;
 		struct timespec retry = {
 			.tv_sec = 0,
-			.tv_nsec = static_cast<long>(wait->told ? TURN_LATER_RETRY_NS : TURN_RETRY_NS)};
+			.tv_nsec = static_cast<long>(wait->told ? TURN_LATER_RETRY_NS
+		                                                : TURN_RETRY_NS)};
 		nanosleep(&retry, nullptr);
 	}
 	return CLIENT_DONE;
@@ -261,9 +268,11 @@ static t_turn_file *layout_in(int fd)
 {
 	struct stat file;
 
-	if (fstat(fd, &file) == -1 || file.st_size < static_cast<off_t>(sizeof(t_turn_file)))
+	if (fstat(fd, &file) == -1
+	    || file.st_size < static_cast<off_t>(sizeof(t_turn_file)))
 		return nullptr;
-	void *mapped = mmap(nullptr, sizeof(t_turn_file), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+	void *mapped = mmap(nullptr, sizeof(t_turn_file), PROT_READ | PROT_WRITE,
+	                    MAP_SHARED, fd, 0);
 	if (mapped == MAP_FAILED)
 		return nullptr;
 	t_turn_file *layout = static_cast<t_turn_file *>(mapped);
@@ -297,7 +306,7 @@ t_client_result take_turn(const t_server *server, bool any_receiver, t_turn *tur
 	                    .ticket = 0};
 	turn->fd = fd;
 	turn->word = wait.file;
-	t_client_result taken = server_ended(server) ? SERVER_GONE
+	t_client_result taken = server_ended(server)   ? SERVER_GONE
 	                        : wait.file != nullptr ? queued(&wait)
 	                                               : CLIENT_DONE;
 	if (taken.kind == CLIENT_OK)

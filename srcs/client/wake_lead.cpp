@@ -22,7 +22,7 @@ void lead_learn(t_wake_lead *lead, int64_t took_ns) noexcept
 {
 	int64_t step = lead->ns / kStepShare;
 	int64_t moved = took_ns > lead->ns ? lead->ns + kLateSteps * step
-	                                : lead->ns - step;
+	                                   : lead->ns - step;
 
 	lead->ns = std::clamp(moved, LEAD_LEAST_NS, LEAD_MOST_NS);
 }

@@ -47,8 +47,7 @@ static t_sender *slot_of(t_sender_table *table, pid_t pid) noexcept
 	return taken;
 }
 
-bool sender_add_bit(t_sender_table *table, pid_t pid, int bit,
-                    char *completed) noexcept
+bool sender_add_bit(t_sender_table *table, pid_t pid, int bit, char *completed) noexcept
 {
 	uint32_t now = table->clock.load() + 1;
 
@@ -58,7 +57,8 @@ bool sender_add_bit(t_sender_table *table, pid_t pid, int bit,
 
 	slot->last_bit.store(now);
 	if (bit)
-		slot->character.fetch_or(static_cast<char>(1 << (CHARACTER_BITS - 1 - count)));
+		slot->character.fetch_or(
+			static_cast<char>(1 << (CHARACTER_BITS - 1 - count)));
 	bool last = count + 1 == CHARACTER_BITS;
 	if (pid == 0)
 		shown(table)->held_bits.store(last ? 0 : count + 1);

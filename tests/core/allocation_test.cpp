@@ -60,6 +60,7 @@ TEST_P(EachAllocationFails, GivesNone)
 	EXPECT_GT(which, 0) << "never allocated";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Routines, EachAllocationFails, ::testing::Values(
 	AllocCase{"Memalloc", [] { return static_cast<char *>(zal_memalloc(3)); }},
 	AllocCase{"Strnew", [] { return zal_strnew(0); }},
@@ -69,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Routines, EachAllocationFails, ::testing::Values(
 	AllocCase{"Utoa", [] { return zal_utoa(0); }},
 	AllocCase{"Decimal2Base", [] { return decimal_2_base(255, "01", 1); }}),
 	[](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 // Neither argument is released on failure: both are freed here, which the
 // sanitizer build reports as a double free if the routine had done so.
@@ -77,9 +79,8 @@ TEST(StrjoinfreeFails, GivesNoneAndReleasesNeither)
 	Owned s1(handed_over("ab"));
 	Owned s2(handed_over("c"));
 
-	Outcome out = with_failing_malloc(0, [&] {
-		return zal_strjoinfree(s1.get(), s2.get());
-	});
+	Outcome out = with_failing_malloc(
+		0, [&] { return zal_strjoinfree(s1.get(), s2.get()); });
 	EXPECT_TRUE(out.fired);
 	EXPECT_EQ(out.text, nullptr);
 	EXPECT_STREQ(s1.get(), "ab");
@@ -105,9 +106,8 @@ TEST(ConvertbaseFreeFails, RefusedNumberAllocatesNothing)
 {
 	Owned nbr(handed_over("12a"));
 
-	Outcome out = with_failing_malloc(0, [&] {
-		return zal_convertbase_free(nbr.get(), "0123456789", "01");
-	});
+	Outcome out = with_failing_malloc(
+		0, [&] { return zal_convertbase_free(nbr.get(), "0123456789", "01"); });
 	EXPECT_FALSE(out.fired);
 	EXPECT_EQ(out.text, nullptr);
 }

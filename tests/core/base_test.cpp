@@ -54,13 +54,16 @@ TEST_P(BaseRules, OutputCheckAndConversionCheckAgreeWithTheTable)
 	EXPECT_EQ(is_base_valid(t.base), t.for_conversion ? 1 : 0);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Accepted, BaseRules, ::testing::Values(
 	BaseCase{"01", true, true},
 	BaseCase{"!~", true, true},
 	BaseCase{"0123456789abcdef", true, true},
 	BaseCase{"zyxwvutsrqponmlkjihgfedcba9876543210ZYXWVUTSRQPONMLKJIHGFEDCBA",
 	         true, true}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(RefusedByBoth, BaseRules, ::testing::Values(
 	BaseCase{"", false, false},
 	BaseCase{"0", false, false},
@@ -70,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(RefusedByBoth, BaseRules, ::testing::Values(
 	BaseCase{"-1", false, false},
 	BaseCase{"01+", false, false},
 	BaseCase{"\xe9" "a\xe9", false, false}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(RefusedForConversionOnly, BaseRules, ::testing::Values(
 	BaseCase{" 1", true, false},
 	BaseCase{"0 ", true, false},
@@ -81,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(RefusedForConversionOnly, BaseRules, ::testing::Values(
 	BaseCase{"0\x80", true, false},
 	BaseCase{"\xe9" "1", true, false},
 	BaseCase{"0\xff", true, false}));
+// clang-format on
 
 struct NbrCase {
 	const char *nbr;
@@ -101,6 +107,7 @@ TEST_P(IsNbrValid, EveryDigitInAValidBase)
 	EXPECT_EQ(is_nbr_valid(t.nbr, t.base), t.valid ? 1 : 0);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Numbers, IsNbrValid, ::testing::Values(
 	NbrCase{"0", kDec, true},
 	NbrCase{"9876543210", kDec, true},
@@ -116,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Numbers, IsNbrValid, ::testing::Values(
 	NbrCase{"1", "1", false},
 	NbrCase{"1", " 1", false},
 	NbrCase{"1", "011", false}));
+// clang-format on
 
 struct ReadCase {
 	const char *nbr;
@@ -140,6 +148,7 @@ TEST_P(Base2Decimal, ReadsValueOrFlagsOverflow)
 	EXPECT_EQ(error, t.error);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Values, Base2Decimal, ::testing::Values(
 	ReadCase{"", kDec, 0, 0},
 	ReadCase{"0", kDec, 0, 0},
@@ -149,14 +158,17 @@ INSTANTIATE_TEST_SUITE_P(Values, Base2Decimal, ::testing::Values(
 	ReadCase{"0000000000000000000000000000007", kDec, 7, 0},
 	ReadCase{"18446744073709551615", kDec, UINT64_MAX, 0},
 	ReadCase{"ffffffffffffffff", kHex, UINT64_MAX, 0}));
+// clang-format on
 
 // An overflow gives 1 with the flag set, at whichever digit passes 64 bits.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(PastSixtyFourBits, Base2Decimal, ::testing::Values(
 	ReadCase{"18446744073709551616", kDec, 1, 1},
 	ReadCase{"18446744073709551620", kDec, 1, 1},
 	ReadCase{"99999999999999999999", kDec, 1, 1},
 	ReadCase{"184467440737095516150", kDec, 1, 1},
 	ReadCase{"10000000000000000", kHex, 1, 1}));
+// clang-format on
 
 TEST(Base2DecimalBinary, SixtyFourDigitsFitAndSixtyFiveDoNot)
 {
@@ -165,7 +177,8 @@ TEST(Base2DecimalBinary, SixtyFourDigitsFitAndSixtyFiveDoNot)
 
 	EXPECT_EQ(base_2_decimal(ones.c_str(), kBin, &error), UINT64_MAX);
 	EXPECT_EQ(error, 0);
-	EXPECT_EQ(base_2_decimal(("1" + std::string(64, '0')).c_str(), kBin, &error), 1UL);
+	EXPECT_EQ(base_2_decimal(("1" + std::string(64, '0')).c_str(), kBin, &error),
+	          1UL);
 	EXPECT_EQ(error, 1);
 }
 
@@ -200,6 +213,7 @@ TEST_P(Decimal2Base, WritesDigitsAfterOptionalMinus)
 	EXPECT_STREQ(text.get(), t.text);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Values, Decimal2Base, ::testing::Values(
 	WriteCase{0, kBin, 0, "0"},
 	WriteCase{0, kBin, 1, "-0"},
@@ -211,6 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Values, Decimal2Base, ::testing::Values(
 	WriteCase{35, "0123456789abcdefghijklmnopqrstuvwxyz", 0, "z"},
 	WriteCase{UINT64_MAX, kHexUpper, 0, "FFFFFFFFFFFFFFFF"},
 	WriteCase{UINT64_MAX, kDec, 1, "-18446744073709551615"}));
+// clang-format on
 
 // The 64 ones of the largest value are built here: a table entry can only
 // point at a literal.
@@ -247,6 +262,7 @@ TEST_P(ConvertbaseFree, RewritesNumberAndReleasesIt)
 	EXPECT_STREQ(text.get(), t.text);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Numbers, ConvertbaseFree, ::testing::Values(
 	ConvertCase{"255", kDec, kHex, "ff"},
 	ConvertCase{"255", kDec, kHexUpper, "FF"},
@@ -257,6 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Numbers, ConvertbaseFree, ::testing::Values(
 	ConvertCase{"ff", kHex, kDec, "255"},
 	ConvertCase{"18446744073709551615", kDec, kHexUpper, "FFFFFFFFFFFFFFFF"},
 	ConvertCase{"-18446744073709551615", kDec, kHex, "-ffffffffffffffff"}));
+// clang-format on
 
 // On refusal nbr stays the caller's: it is freed here, a double free if
 // the routine had released it.
@@ -271,6 +288,7 @@ TEST_P(ConvertbaseFreeRefused, GivesNoneAndKeepsNumber)
 	EXPECT_STREQ(nbr.get(), t.nbr);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Numbers, ConvertbaseFreeRefused, ::testing::Values(
 	ConvertCase{"", kDec, kHex, nullptr},
 	ConvertCase{"-", kDec, kHex, nullptr},
@@ -288,3 +306,4 @@ INSTANTIATE_TEST_SUITE_P(Numbers, ConvertbaseFreeRefused, ::testing::Values(
 	ConvertCase{"5", kDec, "0", nullptr},
 	ConvertCase{"5", kDec, "01\xe9", nullptr},
 	ConvertCase{"5", kDec, "01\x7f", nullptr}));
+// clang-format on

@@ -53,8 +53,8 @@ template <class Output> std::vector<fake::Write> writes_of(Output output)
 }
 
 // The calls went only to fd, one byte each, and together wrote want.
-inline ::testing::AssertionResult wrote_bytewise(
-	const std::vector<fake::Write> &calls, int fd, const std::string &want)
+inline ::testing::AssertionResult wrote_bytewise(const std::vector<fake::Write> &calls,
+                                                 int fd, const std::string &want)
 {
 	std::string got;
 	for (size_t i = 0; i < calls.size(); i++) {

@@ -113,6 +113,7 @@ TEST_P(Memset, StoresLowEightBitsIntoExactlyLenBytes)
 	}
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Values, Memset, ::testing::Values(
 	MemsetCase{'a', 'a'},
 	MemsetCase{0, 0},
@@ -122,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Values, Memset, ::testing::Values(
 	MemsetCase{0x1ff, 0xff},
 	MemsetCase{256, 0},
 	MemsetCase{INT_MIN, 0}));
+// clang-format on
 
 class Bzero : public ::testing::TestWithParam<size_t> {};
 
@@ -169,6 +171,7 @@ TEST_P(Memmove, DestinationHoldsFormerSourceBytes)
 	EXPECT_EQ(buf, want);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Blocks, Memmove, ::testing::Values(
 	MoveCase{"DstOneAboveSrc", 0, 1, 31},
 	MoveCase{"DstOneBelowSrc", 1, 0, 31},
@@ -180,6 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, Memmove, ::testing::Values(
 	MoveCase{"NoBytes", 0, 8, 0},
 	MoveCase{"SameBlock", 4, 4, 20}),
 	[](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(Memalloc, ZeroSizeGivesNoneAndAllocatesNothing)
 {

@@ -26,6 +26,7 @@ TEST_P(Atoi, ReadsLeadingDecimalNumber)
 	EXPECT_EQ(zal_atoi(GetParam().str), GetParam().value);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Whitespace, Atoi, ::testing::Values(
 	AtoiCase{" \t\n-0012xyz", -12},
 	AtoiCase{"\v\f\r+5", 5},
@@ -36,7 +37,9 @@ INSTANTIATE_TEST_SUITE_P(Whitespace, Atoi, ::testing::Values(
 	// A byte above 127 is neither whitespace nor a digit.
 	AtoiCase{"\xe9" "5", 0},
 	AtoiCase{"\xb9", 0}));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Signs, Atoi, ::testing::Values(
 	AtoiCase{"", 0},
 	AtoiCase{"abc", 0},
@@ -50,9 +53,11 @@ INSTANTIATE_TEST_SUITE_P(Signs, Atoi, ::testing::Values(
 	AtoiCase{"- 7", 0},
 	AtoiCase{"12 34", 12},
 	AtoiCase{"7-3", 7}));
+// clang-format on
 
 // Past 32 bits the result is the low 32 bits of the magnitude, negated
 // with wrap-around for a minus sign.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Wrap, Atoi, ::testing::Values(
 	AtoiCase{"2147483647", INT_MAX},
 	AtoiCase{"-2147483647", -INT_MAX},
@@ -65,10 +70,12 @@ INSTANTIATE_TEST_SUITE_P(Wrap, Atoi, ::testing::Values(
 	AtoiCase{"922337203685477580", -858993460},
 	AtoiCase{"9223372036854775799", -9},
 	AtoiCase{"-9223372036854775799", 9}));
+// clang-format on
 
 // The nineteenth digit reaches the limit once the magnitude passes
 // 922337203685477579; from then on the result is -1, or 0 with a minus,
 // whatever follows.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Limit, Atoi, ::testing::Values(
 	AtoiCase{"9223372036854775800", -1},
 	AtoiCase{"9223372036854775807", -1},
@@ -82,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Limit, Atoi, ::testing::Values(
 	// Leading zeros keep the magnitude at 0 and never reach the limit.
 	AtoiCase{"000000000000000000000000000042", 42},
 	AtoiCase{"-000000000000000000000000000042", -42}));
+// clang-format on
 
 struct ItoaCase {
 	long n;
@@ -110,6 +118,7 @@ TEST_P(Itoa, GivesDecimalForm)
 	EXPECT_EQ(text.get(), GetParam().text);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Values, Itoa, ::testing::Values(
 	ItoaCase{0, "0"},
 	ItoaCase{7, "7"},
@@ -123,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Values, Itoa, ::testing::Values(
 	near_limit<ItoaCase>(LONG_MAX),
 	near_limit<ItoaCase>(LONG_MIN + 1),
 	near_limit<ItoaCase>(LONG_MIN)));
+// clang-format on
 
 struct UtoaCase {
 	unsigned long n;
@@ -144,6 +154,7 @@ TEST_P(Utoa, GivesDecimalDigits)
 	EXPECT_EQ(text.get(), GetParam().text);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Values, Utoa, ::testing::Values(
 	UtoaCase{0, "0"},
 	UtoaCase{1, "1"},
@@ -153,3 +164,4 @@ INSTANTIATE_TEST_SUITE_P(Values, Utoa, ::testing::Values(
 	near_limit<UtoaCase>(ULONG_MAX / 2 + 1),
 	near_limit<UtoaCase>(ULONG_MAX - 1),
 	near_limit<UtoaCase>(ULONG_MAX)));
+// clang-format on

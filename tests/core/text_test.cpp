@@ -35,12 +35,14 @@ TEST_P(Strlen, CountsBytesBeforeTerminator)
 	EXPECT_EQ(zal_strlen(GetParam().str), GetParam().len);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, Strlen, ::testing::Values(
 	LengthCase{"", 0},
 	LengthCase{"a", 1},
 	LengthCase{"hello, world", 12},
 	LengthCase{kHighBytes, 5},
 	LengthCase{"ab\0cd", 2}));
+// clang-format on
 
 class Strdup : public ::testing::TestWithParam<const char *> {};
 
@@ -54,8 +56,10 @@ TEST_P(Strdup, CopiesEveryByteAndTheTerminatorIntoANewBlock)
 	EXPECT_EQ(memcmp(copy.get(), src, strlen(src) + 1), 0);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, Strdup,
 	::testing::Values("", "a", "hello, world", kHighBytes));
+// clang-format on
 
 struct CompareCase {
 	const char *s1;
@@ -78,6 +82,7 @@ TEST_P(Strcmp, GivesUnsignedDifferenceWhereTextsFirstDiffer)
 
 // Byte 200 against 'a' is 103 only when bytes compare unsigned; signed
 // they would give -153. Likewise 128 against 127 is 1, not -255.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, Strcmp, ::testing::Values(
 	CompareCase{"", "", 0},
 	CompareCase{"abc", "abc", 0},
@@ -91,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, Strcmp, ::testing::Values(
 	CompareCase{"a", "\xc8", -103},
 	CompareCase{"\x80", "\x7f", 1},
 	CompareCase{"x\xff", "x\x01", 254}));
+// clang-format on
 
 // offset < 0 means the search gives none.
 struct FindCase {
@@ -113,6 +119,7 @@ TEST_P(Strchr, FindsFirstPositionCountingTheTerminator)
 	EXPECT_EQ(zal_strchr(t.s, t.c), want);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, Strchr, ::testing::Values(
 	FindCase{"abc", 'a', 0},
 	FindCase{"abcb", 'b', 1},
@@ -125,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, Strchr, ::testing::Values(
 	FindCase{"a\xe9z", 233, -1},
 	FindCase{"a\xffz", -1, 1},
 	FindCase{"a\x7fz", 127, 1}));
+// clang-format on
 
 // offset is into set; < 0 means none.
 struct SetCase {
@@ -147,6 +155,7 @@ TEST_P(Strchrset, PointsIntoSetAtFirstOfItsCharactersFoundInS)
 	EXPECT_EQ(zal_strchrset(t.s, t.set), want);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, Strchrset, ::testing::Values(
 	// The order of set decides, not the order of s.
 	SetCase{"ci", "dic", 1},
@@ -157,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, Strchrset, ::testing::Values(
 	// Found only if the terminator of set were looked for in s.
 	SetCase{"abc", "xyz", -1},
 	SetCase{"a\xe9", "b\xe9", 1}));
+// clang-format on
 
 struct JoinCase {
 	const char *s1;
@@ -169,12 +179,9 @@ void PrintTo(const JoinCase &t, std::ostream *os)
 	*os << quoted(t.s1) << " + " << quoted(t.s2);
 }
 
-const auto kJoins = ::testing::Values(
-	JoinCase{"ab", "c", "abc"},
-	JoinCase{"", "", ""},
-	JoinCase{"", "xy", "xy"},
-	JoinCase{"xy", "", "xy"},
-	JoinCase{"\xe9", "\xff\x80", "\xe9\xff\x80"});
+const auto kJoins = ::testing::Values(JoinCase{"ab", "c", "abc"}, JoinCase{"", "", ""},
+                                      JoinCase{"", "xy", "xy"}, JoinCase{"xy", "", "xy"},
+                                      JoinCase{"\xe9", "\xff\x80", "\xe9\xff\x80"});
 
 class Strjoin : public ::testing::TestWithParam<JoinCase> {};
 

@@ -58,12 +58,15 @@ Refusal refused_pid(const char *name, const std::string &pid)
 	return {name, {pid, "x"}, not_a_pid(pid)};
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	WrongCount, RefusedLine,
 	::testing::Values(refused_count("None", {}), refused_count("One", {"1"}),
 	                  refused_count("Three", {"1", "a", "b"})),
 	by_name);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	NoPositivePid, RefusedLine,
 	::testing::Values(refused_pid("Zero", "0"), refused_pid("Negative", "-5"),
@@ -75,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                  refused_pid("TwentyDigits", "99999999999999999999"),
 	                  refused_pid("AnOptionOfTheServer", "--wait")),
 	by_name);
+// clang-format on
 
 // A process id that was just freed: the child has been reaped.
 pid_t gone_pid()
@@ -106,8 +110,8 @@ TEST_F(ClientArgs, NamesItselfAsStarted)
 	Ended failed = Started({link, std::to_string(pid), "Hi"}).finish();
 	Ended refused = Started({link}).finish();
 	EXPECT_EQ(failed.status, 1);
-	EXPECT_EQ(failed.err, "tarnel-client: cannot signal process " + std::to_string(pid)
-	                          + ": No such process\n");
+	EXPECT_EQ(failed.err, "tarnel-client: cannot signal process "
+	                              + std::to_string(pid) + ": No such process\n");
 	EXPECT_EQ(refused.out, kUsage);
 	EXPECT_EQ(refused.err, "tarnel-client: " + given(0) + "\n");
 }
@@ -116,12 +120,12 @@ struct Target {
 	const char *name;
 	void (*usr1)(int); // SIG_DFL, SIG_IGN or a handler
 	void (*usr2)(int);
-	const char *said;  // why it is no server, after "process N"
+	const char *said; // why it is no server, after "process N"
 };
 
 constexpr char kCatchesNot[] = " is not a server: it does not catch SIGUSR1 and SIGUSR2";
 constexpr char kNoTurnFile[] = " is not a server of this system: it holds no turn file "
-                               "(TARNEL_ANY_RECEIVER=1 sends to it all the same)";
+			       "(TARNEL_ANY_RECEIVER=1 sends to it all the same)";
 
 PRINT_BY_NAME(Target);
 
@@ -131,14 +135,15 @@ void end_on_signal(int)
 	_exit(3);
 }
 
-class NoServer : public ClientArgs,
-                 public ::testing::WithParamInterface<Target> {};
+class NoServer : public ClientArgs, public ::testing::WithParamInterface<Target> {};
 
 TEST_P(NoServer, IsRefusedUnsignalledAndLeftRunning)
 {
 	if (under_qemu() && (GetParam().usr1 == SIG_DFL || GetParam().usr2 == SIG_DFL))
-		GTEST_SKIP() << "under qemu-user a signal left at its default action shows as "
-		                "caught in /proc/PID/status: the emulator catches it for the program";
+		GTEST_SKIP()
+			<< "under qemu-user a signal left at its default action shows as "
+			   "caught in /proc/PID/status: the emulator catches it for the "
+			   "program";
 	auto target = support::waiting_after([] {
 		return signal(SIGUSR1, GetParam().usr1) != SIG_ERR
 		       && signal(SIGUSR2, GetParam().usr2) != SIG_ERR;
@@ -148,13 +153,15 @@ TEST_P(NoServer, IsRefusedUnsignalledAndLeftRunning)
 	Ended run = client({std::to_string(pid), "Hi"});
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.out, "");
-	EXPECT_EQ(run.err, client_says("process " + std::to_string(pid) + GetParam().said));
+	EXPECT_EQ(run.err,
+	          client_says("process " + std::to_string(pid) + GetParam().said));
 	EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the target ended";
 }
 
 // A process that catches both signals but holds no turn file is a receiver
 // of another make, such as a shell with traps or a daemon that reloads on
 // them: a mistyped pid must not send it the text.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	ClientArgs, NoServer,
 	::testing::Values(Target{"DefaultActions", SIG_DFL, SIG_DFL, kCatchesNot},
@@ -164,6 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                  Target{"CatchesBothWithoutATurnFile", end_on_signal, end_on_signal,
 	                         kNoTurnFile}),
 	by_name);
+// clang-format on
 
 // Where the receiver below writes the bit of each signal it takes.
 int bits_out = -1;
@@ -186,13 +194,14 @@ TEST_F(ClientArgs, AnyReceiverIsSentTheTextWhereTheEnvironmentSaysSo)
 	ASSERT_EQ(pipe2(bits, O_CLOEXEC | O_NONBLOCK), 0);
 	bits_out = bits[1];
 	auto receiver = support::waiting_after([] {
-		return signal(SIGUSR1, take_one) != SIG_ERR && signal(SIGUSR2, take_zero) != SIG_ERR;
+		return signal(SIGUSR1, take_one) != SIG_ERR
+		       && signal(SIGUSR2, take_zero) != SIG_ERR;
 	});
 	close(bits[1]);
 	ASSERT_NE(receiver, nullptr);
 	Ended run = Started({CLIENT_PATH, std::to_string(receiver->pid()), "Hi"},
 	                    {.env = {"TARNEL_ANY_RECEIVER=1"}})
-	                .finish();
+	                    .finish();
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_EQ(run.out, client_echo("Hi"));
 	std::string sent;

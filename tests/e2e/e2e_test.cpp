@@ -71,6 +71,7 @@ TEST_P(EachText, ClientEchoAndServerLinesAreExact)
 	EXPECT_TRUE(arrives_intact(c.kept, "."));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	Programs, EachText,
 	each_mode_with(
@@ -93,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                ""},
 		OneText{"EmptyTextSendsNothing", "", "", "", ""}),
 	by_mode);
+// clang-format on
 
 TEST_F(Programs, SecondTextIsAppendedToTheFirst)
 {
@@ -129,9 +131,10 @@ TEST_F(Programs, ProcessIdIsReadAsZalAtoiReadsIt)
 // it cannot use the server's descriptors for the reason `why`.
 std::string without_a_turn(const std::string &pid, const std::string &why)
 {
-	return client_says("sending without a turn to process " + pid
-	                   + ", so the text may mix with another client's: cannot use /proc/"
-	                   + pid + "/fd: " + why);
+	return client_says(
+		"sending without a turn to process " + pid
+		+ ", so the text may mix with another client's: cannot use /proc/" + pid
+		+ "/fd: " + why);
 }
 
 // Writes `text` to the file at `path`; safe in a forked child.
@@ -161,11 +164,10 @@ TEST_F(Programs, WithoutProcTheClientWarnsAndSendsWithPlainPauses)
 	const std::string pid = std::to_string(server->pid());
 	const std::string hidden = "/proc/" + pid;
 	auto hide_proc = [&map, &hidden] {
-		bool own_namespace
-			= unshare(CLONE_NEWNS) == 0
-			  || (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0
-			      && put("/proc/self/setgroups", "deny")
-			      && put("/proc/self/uid_map", map));
+		bool own_namespace = unshare(CLONE_NEWNS) == 0
+		                     || (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0
+		                         && put("/proc/self/setgroups", "deny")
+		                         && put("/proc/self/uid_map", map));
 		if (!own_namespace
 		    || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == -1
 		    || mount("none", hidden.c_str(), "tmpfs", 0, nullptr) == -1)
@@ -180,7 +182,7 @@ TEST_F(Programs, WithoutProcTheClientWarnsAndSendsWithPlainPauses)
 	EXPECT_EQ(run.err, client_says("sending with plain pauses to process " + pid
 	                               + ": cannot read /proc/" + pid
 	                               + "/status: No such file or directory")
-	                       + without_a_turn(pid, "No such file or directory"));
+	                           + without_a_turn(pid, "No such file or directory"));
 	EXPECT_EQ(run.out, client_echo("Hi"));
 	EXPECT_EQ(numbers_in(sent), signals_for("Hi"));
 }
@@ -198,7 +200,8 @@ TEST_F(Programs, InAUserNamespaceOfItsOwnTheClientSaysItHasNoTurn)
 		    || !put("/proc/self/uid_map", map))
 			_exit(126);
 	};
-	Ended run = Started({CLIENT_PATH, pid, "Hi"}, {.setup = own_user_namespace}).finish();
+	Ended run = Started({CLIENT_PATH, pid, "Hi"}, {.setup = own_user_namespace})
+	                    .finish();
 	if (run.status == 126)
 		GTEST_SKIP() << "no user namespace can be made here";
 	EXPECT_EQ(run.status, 0);
@@ -218,7 +221,8 @@ TEST_F(Programs, ClientSleepsThroughMostOfItsPauses)
 	ASSERT_EQ(client->finish().status, 0);
 	auto wall = std::chrono::steady_clock::now() - start;
 	EXPECT_LT(client->cpu_time(), wall / 2)
-		<< "of " << std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()
+		<< "of "
+		<< std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()
 		<< " ms";
 	EXPECT_TRUE(server_wrote(server_lines("", text)));
 }
@@ -240,7 +244,8 @@ TEST_F(Programs, EachLineOnStandardErrorIsWrittenInOneCall)
 	Ended run = client->finish();
 	EXPECT_EQ(run.status, 1);
 	std::vector<long> lines;
-	for (size_t at = 0, end; (end = run.err.find('\n', at)) != run.err.npos; at = end + 1)
+	for (size_t at = 0, end; (end = run.err.find('\n', at)) != run.err.npos;
+	     at = end + 1)
 		lines.push_back(static_cast<long>(end + 1 - at));
 	EXPECT_EQ(lines.size(), 2u) << run.err;
 	EXPECT_EQ(numbers_in(sizes), lines) << run.err;
@@ -263,7 +268,8 @@ TEST_F(Programs, NoPauseAfterASignalIsShorterThan300Microseconds)
 	int64_t entry, back;
 	while (in >> kind >> entry >> back)
 		events.emplace_back(entry, back);
-	ASSERT_EQ(events.size(), CHARACTER_BITS * text.size() + 1) << "signals and the exit";
+	ASSERT_EQ(events.size(), CHARACTER_BITS * text.size() + 1)
+		<< "signals and the exit";
 	for (size_t i = 1; i < events.size(); i++)
 		ASSERT_GE(events[i].first - events[i - 1].second, PAUSE_NS)
 			<< "ns after signal " << i;
@@ -330,8 +336,7 @@ struct Ending {
 
 PRINT_BY_NAME(Ending);
 
-class ServerEnds : public Programs,
-                   public ::testing::WithParamInterface<Ending> {};
+class ServerEnds : public Programs, public ::testing::WithParamInterface<Ending> {};
 
 // The text would take minutes; the client notices the end at its next
 // signal instead of sending on into the void, and says how many characters
@@ -345,8 +350,8 @@ TEST_P(ServerEnds, WhileAClientSendsAndTheClientStopsWithStatusOne)
 	server->kill_now(GetParam().reaped);
 	Ended run = client->finish();
 	EXPECT_EQ(run.status, 1);
-	const auto begun
-		= static_cast<size_t>(std::count(run.out.begin(), run.out.end(), '\n'));
+	const auto begun = static_cast<size_t>(
+		std::count(run.out.begin(), run.out.end(), '\n'));
 	EXPECT_GE(begun, 2u) << "a character was on the server's line";
 	EXPECT_EQ(run.err, ended_notice(pid, begun - 1, 50'000));
 }
@@ -371,10 +376,12 @@ TEST_P(ServerEnds, WhileAClientWaitsForATurnHeldByAStoppedClient)
 	EXPECT_EQ(run.out, "");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	Programs, ServerEnds,
 	::testing::Values(Ending{"Reaped", true}, Ending{"Zombie", false}),
 	by_name);
+// clang-format on
 
 struct EndingSignal {
 	const char *name;
@@ -386,7 +393,8 @@ PRINT_BY_NAME(EndingSignal);
 // The server started as a shell in a terminal starts a program, with the
 // ending signals at their default action, whatever this test inherited: a
 // script's job in the background ignores SIGINT.
-class ServerEndedBy : public ServerTest, public ::testing::WithParamInterface<EndingSignal> {
+class ServerEndedBy : public ServerTest,
+		      public ::testing::WithParamInterface<EndingSignal> {
 protected:
 	void SetUp() override
 	{
@@ -426,7 +434,8 @@ struct RefusedCall {
 
 PRINT_BY_NAME(RefusedCall);
 
-class KernelRefuses : public ServerTest, public ::testing::WithParamInterface<RefusedCall> {};
+class KernelRefuses : public ServerTest,
+		      public ::testing::WithParamInterface<RefusedCall> {};
 
 // A kernel without process handles, or a filter of system calls that
 // refuses them (as container runtimes' default profiles do for calls they
@@ -441,6 +450,7 @@ TEST_P(KernelRefuses, ProcessHandlesAndTheClientSendsWithKill)
 	EXPECT_TRUE(arrived_whole(client, "Hi"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	Programs, KernelRefuses,
 	::testing::Values(RefusedCall{"OpenWithEperm", SYS_pidfd_open, EPERM},
@@ -448,6 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                  RefusedCall{"SignalWithEperm", SYS_pidfd_send_signal, EPERM},
 	                  RefusedCall{"SignalWithEnosys", SYS_pidfd_send_signal, ENOSYS}),
 	by_name);
+// clang-format on
 
 class TogetherClients : public InEachMode<ServerTest, std::tuple<Mode, int>> {};
 

@@ -27,14 +27,16 @@ class ServerInOwnPidNamespace : public ContainedServerTest {
 protected:
 	// Whether `texts`, sent one after another by clients outside the
 	// namespace, each end well and arrive whole after what came before.
-	::testing::AssertionResult outside_clients_send(const std::vector<std::string> &texts)
+	::testing::AssertionResult
+	outside_clients_send(const std::vector<std::string> &texts)
 	{
 		std::string all;
 		for (const std::string &text : texts) {
 			Ended run = start_client(text)->finish();
 			if (run.status != 0)
 				return ::testing::AssertionFailure()
-				       << "status " << run.status << " for " << text << ": " << run.err;
+				       << "status " << run.status << " for " << text
+				       << ": " << run.err;
 			all += text;
 		}
 		return server_wrote(server_lines("", all));
@@ -43,8 +45,9 @@ protected:
 	// The processes whose parent is the server, zombies included.
 	std::vector<pid_t> server_children() const
 	{
-		return processes_where(
-			[this](pid_t pid) { return status_field(pid, "PPid:") == server->pid(); });
+		return processes_where([this](pid_t pid) {
+			return status_field(pid, "PPid:") == server->pid();
+		});
 	}
 
 	// Runs `argv` to its end in the server's namespace.
@@ -68,12 +71,13 @@ class InOwnPidNamespace : public InEachMode<ServerInOwnPidNamespace> {};
 // process 0, which never goes away: the sweep must not wait for it to.
 TEST_P(InOwnPidNamespace, OutsideSenderKilledMidCharacterCostsOnlyThatCharacter)
 {
-	auto killed = std::make_unique<StalledSender>(server->pid(), std::vector<int>{1, 0, 1},
-	                                              std::vector<int>{});
+	auto killed = std::make_unique<StalledSender>(
+		server->pid(), std::vector<int>{1, 0, 1}, std::vector<int>{});
 	ASSERT_TRUE(killed->stalled());
 	killed.reset();
 	// The first client starts the moment the killed sender is gone.
-	EXPECT_TRUE(outside_clients_send({"Second text whole", "third", "and the fourth"}));
+	EXPECT_TRUE(
+		outside_clients_send({"Second text whole", "third", "and the fourth"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, InOwnPidNamespace, each_mode(), by_mode);
@@ -83,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, InOwnPidNamespace, each_mode(), by_mode);
 // the last few hundred milliseconds, none of them a quiet time old, and
 // the killed sender's half character would never be dropped. The alarms
 // go on for the whole test.
-TEST_F(ServerInOwnPidNamespace, OutsideSenderKilledMidCharacterIsDroppedWhileAnotherProcessSendsSigalrm)
+TEST_F(ServerInOwnPidNamespace,
+       OutsideSenderKilledMidCharacterIsDroppedWhileAnotherProcessSendsSigalrm)
 {
 	const pid_t to = server->pid();
 	support::ForkedChild alarms([to]() -> int {
@@ -93,8 +98,8 @@ TEST_F(ServerInOwnPidNamespace, OutsideSenderKilledMidCharacterIsDroppedWhileAno
 			nanosleep(&every, nullptr);
 		}
 	});
-	auto killed = std::make_unique<StalledSender>(server->pid(), std::vector<int>{1, 0, 1},
-	                                              std::vector<int>{});
+	auto killed = std::make_unique<StalledSender>(
+		server->pid(), std::vector<int>{1, 0, 1}, std::vector<int>{});
 	ASSERT_TRUE(killed->stalled());
 	killed.reset();
 	EXPECT_TRUE(outside_clients_send({"Hi"}));
@@ -127,13 +132,16 @@ TEST_F(ServerInOwnPidNamespace, ClientWaitingBehindOneKilledMidCharacterArrivesW
 	const std::string long_text = printable_text(6000, 56);
 	const std::string text = printable_text(40, 57);
 	std::unique_ptr<Started> holder = start_client(long_text);
-	ASSERT_TRUE(server->wait_until([](std::string_view out) { return !out.empty(); }));
+	ASSERT_TRUE(
+		server->wait_until([](std::string_view out) { return !out.empty(); }));
 	std::unique_ptr<Started> client = start_client(text);
 	ASSERT_TRUE(eventually([&] { return has_turn_open(client->pid()); }));
 	auto waits_from = std::chrono::steady_clock::now();
-	ASSERT_TRUE(eventually([&] { return client->err_so_far() == waiting_notice(server->pid()); }));
+	ASSERT_TRUE(eventually(
+		[&] { return client->err_so_far() == waiting_notice(server->pid()); }));
 	// Longer than an outside client waits before its first signal.
-	std::this_thread::sleep_until(waits_from + std::chrono::nanoseconds(OUTSIDER_WAIT_NS)
+	std::this_thread::sleep_until(waits_from
+	                              + std::chrono::nanoseconds(OUTSIDER_WAIT_NS)
 	                              + std::chrono::milliseconds(500));
 	// Between two of its signals at most one digit is echoed and not sent:
 	// with two echoed, and at least one not yet, one bit of the character
@@ -152,21 +160,23 @@ TEST_F(ServerInOwnPidNamespace, ClientWaitingBehindOneKilledMidCharacterArrivesW
 	holder.reset();
 	Ended run = client->finish();
 	EXPECT_EQ(run.status, 0) << run.err;
-	const std::string lines = server_lines("", long_text.substr(0, at.begun - 1) + text);
+	const std::string lines = server_lines("",
+	                                       long_text.substr(0, at.begun - 1) + text);
 	EXPECT_TRUE(server_wrote(lines));
 }
 
 // The sweep runs on its own schedule, also while the server's main loop
 // waits in a write: otherwise the next outside client's bits would join the
 // killed sender's, and every character of its text would come out shifted.
-TEST_F(ServerInOwnPidNamespace, OutsideSenderKilledMidCharacterIsDroppedWhileTheServerIsBehind)
+TEST_F(ServerInOwnPidNamespace,
+       OutsideSenderKilledMidCharacterIsDroppedWhileTheServerIsBehind)
 {
 	server->hold_output();
 	const std::string before = printable_text(200, 56);
 	EXPECT_EQ(start_client(before)->finish().status, 0);
 	ASSERT_TRUE(server->wait_output_full());
-	auto killed = std::make_unique<StalledSender>(server->pid(), std::vector<int>{1, 0, 1},
-	                                              std::vector<int>{});
+	auto killed = std::make_unique<StalledSender>(
+		server->pid(), std::vector<int>{1, 0, 1}, std::vector<int>{});
 	ASSERT_TRUE(killed->stalled());
 	killed.reset();
 	// Held in write(), the server goes to sleep again after each signal it
@@ -174,7 +184,8 @@ TEST_F(ServerInOwnPidNamespace, OutsideSenderKilledMidCharacterIsDroppedWhileThe
 	// sleeps are two seconds of ticks, twice the quiet time.
 	const long slept = status_field(server->pid(), "voluntary_ctxt_switches:");
 	EXPECT_TRUE(eventually([&] {
-		return status_field(server->pid(), "voluntary_ctxt_switches:") - slept >= 20;
+		return status_field(server->pid(), "voluntary_ctxt_switches:") - slept
+		       >= 20;
 	})) << "the server did not wake while its output was full";
 	const std::string text = "arrives whole";
 	EXPECT_EQ(start_client(text)->finish().status, 0);
@@ -190,8 +201,9 @@ TEST_F(ServerInOwnPidNamespace, ReapsOrphansThatEndAfterItAdoptedThem)
 	int hold[2];
 	ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
 	// Five orphans that end when the pipe's last writer, this test, closes it.
-	Ended run = run_inside({"/bin/sh", "-c", "for i in 1 2 3 4 5; do cat <&3 >/dev/null & done"},
-	                       {.setup = [fd = hold[0]] { dup2(fd, 3); }});
+	Ended run = run_inside(
+		{"/bin/sh", "-c", "for i in 1 2 3 4 5; do cat <&3 >/dev/null & done"},
+		{.setup = [fd = hold[0]] { dup2(fd, 3); }});
 	close(hold[0]);
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_EQ(server_children().size(), 5u) << "the server adopted the orphans";
@@ -228,7 +240,7 @@ struct Ending {
 PRINT_BY_NAME(Ending);
 
 class FirstProcessEnds
-	: public InEachMode<ServerInOwnPidNamespace, std::tuple<Mode, Ending>> {};
+    : public InEachMode<ServerInOwnPidNamespace, std::tuple<Mode, Ending>> {};
 
 // Pid 1 of a namespace gets no default action for a signal it does not
 // catch; the server ends as it would anywhere else, saying nothing more.
@@ -246,6 +258,7 @@ TEST_P(FirstProcessEnds, OnTheSignalWithTheStatusAShellShows)
 	EXPECT_EQ(server->output(), "");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	Programs, FirstProcessEnds,
 	each_mode_with(Ending{"TermFromOutside", SIGTERM, false},
@@ -253,6 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
 	               Ending{"HupFromOutside", SIGHUP, false},
 	               Ending{"TermFromInside", SIGTERM, true}),
 	by_mode);
+// clang-format on
 
 struct Inside {
 	const char *name;
@@ -262,7 +276,7 @@ struct Inside {
 PRINT_BY_NAME(Inside);
 
 class ClientInside : public ServerInOwnPidNamespace,
-                     public ::testing::WithParamInterface<Inside> {};
+		     public ::testing::WithParamInterface<Inside> {};
 
 // A client inside the server's namespace names it 1. Through the host's
 // /proc, /proc/1 is the host's first process; the client's handle on the
@@ -278,12 +292,14 @@ TEST_P(ClientInside, SendsWithTheServersRecordWhateverProcItSees)
 	EXPECT_TRUE(server->wait_for(server_lines("", text)));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	Programs, ClientInside,
 	::testing::Values(
 		Inside{"WithTheHostsProc", {}},
 		Inside{"WithTheNamespacesProc", {.setup = mount_own_proc}}),
 	by_name);
+// clang-format on
 
 // Each mount of /proc is a file system of its own, whose files are not
 // those of another: a lock on one of them is no turn for clients that see
@@ -317,8 +333,9 @@ TEST_F(ServerInOwnPidNamespace, ClientsInsideAndOutsideShareTheTurn)
 	std::unique_ptr<Started> outside_client = start_client(outside_text);
 	EXPECT_EQ(inside_client->finish().status, 0);
 	EXPECT_EQ(outside_client->finish().status, 0);
-	EXPECT_TRUE(server->wait_for_one_of({server_lines("", inside_text + outside_text),
-	                                     server_lines("", outside_text + inside_text)}));
+	EXPECT_TRUE(
+		server->wait_for_one_of({server_lines("", inside_text + outside_text),
+	                                 server_lines("", outside_text + inside_text)}));
 }
 
 } // namespace

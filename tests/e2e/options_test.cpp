@@ -18,7 +18,7 @@ std::string name_of(const char *path)
 
 // The lines of the two options, which end every help.
 const std::string kOptions = "  --help     print this help and exit\n"
-                             "  --version  print the version and exit\n";
+			     "  --version  print the version and exit\n";
 
 const std::string kVersion = " (tarnel) " + std::to_string(ZAL_VERSION_MAJOR) + "."
                              + std::to_string(ZAL_VERSION_MINOR) + "."
@@ -42,24 +42,25 @@ TEST_P(Answers, OnStandardOutputWithStatusZero)
 	EXPECT_EQ(run.err, "");
 }
 
-const std::string kServerHelp
-	= "usage: " + name_of(SERVER_PATH)
-	  + " [--wait]\n"
-	    "Prints its process id, then a line for every character sent to it as"
-	    " signals.\n"
-	    "  --wait     sleep until a character is complete, instead of keeping a"
-	    " processor busy\n"
-	  + kOptions;
+const std::string kServerHelp =
+	"usage: " + name_of(SERVER_PATH)
+	+ " [--wait]\n"
+	  "Prints its process id, then a line for every character sent to it as"
+	  " signals.\n"
+	  "  --wait     sleep until a character is complete, instead of keeping a"
+	  " processor busy\n"
+	+ kOptions;
 
 // The client's help begins with its usage line, whatever its name.
-const std::string kClientHelp
-	= kUsage
-	  + "Sends the message to the server of that process id as SIGUSR1 and SIGUSR2 "
-	    "signals,\nand echoes each character, its code and its bits.\n"
-	  + kOptions;
+const std::string kClientHelp =
+	kUsage
+	+ "Sends the message to the server of that process id as SIGUSR1 and SIGUSR2 "
+	  "signals,\nand echoes each character, its code and its bits.\n"
+	+ kOptions;
 
 // The server answers whichever comes first, whatever else it is given; the
 // client, in the place of the pid.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	Programs, Answers,
 	::testing::Values(
@@ -76,5 +77,6 @@ INSTANTIATE_TEST_SUITE_P(
 		Answer{"ClientHelpBeforeMore", {CLIENT_PATH, "--help", "x", "y"},
 	               kClientHelp}),
 	by_name);
+// clang-format on
 
 } // namespace

@@ -55,8 +55,11 @@ protected:
 	{
 		if (GetParam().outside)
 			start_in_own_pid_namespace(
-				GetParam().by_clocks ? preloaded(SERVER_FAILS_PATH, {"SERVER_FAILS=ftruncate"}).env
-				                     : std::vector<std::string>{});
+				GetParam().by_clocks
+					? preloaded(SERVER_FAILS_PATH,
+			                            {"SERVER_FAILS=ftruncate"})
+						  .env
+					: std::vector<std::string>{});
 		else
 			ServerTest::SetUp();
 	}
@@ -72,7 +75,7 @@ TEST_P(ClientStopped, AndContinuedArrivesWhole)
 	const Stall &stall = GetParam();
 	Started client({CLIENT_PATH, std::to_string(server->pid()), stall.text},
 	               preloaded(CLIENT_KILLS_PATH, {"CLIENT_KILLS_STOP_SELF_AFTER="
-	                                                 + std::to_string(stall.after)}));
+	                                             + std::to_string(stall.after)}));
 	ASSERT_TRUE(eventually([&] { return is_stopped_process(client.pid()); }));
 	// The stop's length is the case's, not a wait for a condition.
 	std::this_thread::sleep_for(stall.length);
@@ -84,6 +87,7 @@ TEST_P(ClientStopped, AndContinuedArrivesWhole)
 // without a look at the server; the tenth is the third of 'i'. A server of
 // the client's own namespace names it by its pid, and keeps what it has of
 // a character for as long as the client lives.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	Programs, ClientStopped,
 	::testing::Values(
@@ -97,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 	              kPastTheDrop, true},
 		Stall{"OutsideWithinTheQuietTimeByClocks", true, "Hi", 3, kWithinTheQuiet, true}),
 	by_name);
+// clang-format on
 
 // A reader that takes none of the echo for a while blocks the client in
 // its echo of a bit, in the middle of a character: its pipe is one page
@@ -110,9 +115,12 @@ TEST_F(OutsideClient, WhoseEchoIsBlockedPastTheDropStillArrivesWhole)
 	ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
 	fcntl(ends[1], F_SETPIPE_SZ, sysconf(_SC_PAGESIZE));
 	const size_t room = client_echo("H").size() + client_echo("i").find('\n') + 1 + 3;
-	const std::string filler(static_cast<size_t>(fcntl(ends[1], F_GETPIPE_SZ)) - room, '.');
-	ASSERT_EQ(write(ends[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
-	Started client({CLIENT_PATH, std::to_string(server->pid()), text}, {.out = ends[1]});
+	const std::string filler(static_cast<size_t>(fcntl(ends[1], F_GETPIPE_SZ)) - room,
+	                         '.');
+	ASSERT_EQ(write(ends[1], filler.data(), filler.size()),
+	          static_cast<ssize_t>(filler.size()));
+	Started client({CLIENT_PATH, std::to_string(server->pid()), text},
+	               {.out = ends[1]});
 	close(ends[1]);
 	auto full = [&] {
 		int queued = 0;
@@ -167,7 +175,8 @@ TEST_F(OutsideClient, WithoutProcessHandlesSleepsThroughItsWaits)
 	// The first signal of 'H' is a SIGUSR1, which a SIGUSR2 may join.
 	ASSERT_TRUE(eventually([&] {
 		t_process_state seen = state_of(server->pid());
-		return is_stopped(&seen) && (seen.pending & (uint64_t{1} << (SIGUSR1 - 1))) != 0;
+		return is_stopped(&seen)
+		       && (seen.pending & (uint64_t{1} << (SIGUSR1 - 1))) != 0;
 	}));
 	EXPECT_FALSE(has_process_handle_open(client.pid()));
 	// The wait measured: how long the server is kept stopped, not a wait
@@ -175,7 +184,8 @@ TEST_F(OutsideClient, WithoutProcessHandlesSleepsThroughItsWaits)
 	constexpr milliseconds kWait{600};
 	auto used_before = client.cpu_so_far();
 	std::this_thread::sleep_for(kWait);
-	auto used = std::chrono::duration_cast<milliseconds>(client.cpu_so_far() - used_before);
+	auto used = std::chrono::duration_cast<milliseconds>(client.cpu_so_far()
+	                                                     - used_before);
 	kill(server->pid(), SIGCONT);
 	EXPECT_TRUE(arrived_whole(client, "Hi"));
 	EXPECT_LT(used, kWait / 3) << "of processor time while the server was stopped";
@@ -191,7 +201,8 @@ pid_t host_pid_of(pid_t inner, pid_t beside)
 	};
 	const auto own = pid_namespace(beside);
 	const std::vector<pid_t> found = processes_where([&](pid_t pid) {
-		return pid != inner && own_namespace_pid(pid) == inner && pid_namespace(pid) == own;
+		return pid != inner && own_namespace_pid(pid) == inner
+		       && pid_namespace(pid) == own;
 	});
 	return found.empty() ? 0 : found.front();
 }
@@ -215,15 +226,18 @@ TEST(ReusedPid, AStoppedClientSignalsNoProcessThatTookItsServersPid)
 	const pid_t inner = own_namespace_pid(server->pid());
 	// With the namespace's /proc, where its own pid names it, as the
 	// sanitizers' runtime needs.
-	Launch stopping = preloaded(CLIENT_KILLS_PATH, {"CLIENT_KILLS_STOP_SELF_AFTER=1"});
+	Launch stopping = preloaded(CLIENT_KILLS_PATH,
+	                            {"CLIENT_KILLS_STOP_SELF_AFTER=1"});
 	stopping.setup = mount_own_proc;
 	Started client({CLIENT_PATH, std::to_string(inner), "H"}, stopping);
-	ASSERT_TRUE(eventually([&] { return is_stopped_process(client.pid()); }, seconds(10)))
+	ASSERT_TRUE(
+		eventually([&] { return is_stopped_process(client.pid()); }, seconds(10)))
 		<< client.err_so_far();
 	server.reset();
 	// The next process of the namespace takes the server's pid.
-	const std::string take = "echo " + std::to_string(inner - 1)
-	                         + " >/proc/sys/kernel/ns_last_pid || exit 1; /bin/sleep 3600 &";
+	const std::string take =
+		"echo " + std::to_string(inner - 1)
+		+ " >/proc/sys/kernel/ns_last_pid || exit 1; /bin/sleep 3600 &";
 	Ended steered = Started({"/bin/sh", "-c", take}).finish();
 	if (steered.status != 0)
 		GTEST_SKIP() << "cannot steer the namespace's pids: " << steered.err;
@@ -231,14 +245,15 @@ TEST(ReusedPid, AStoppedClientSignalsNoProcessThatTookItsServersPid)
 	// way there.
 	pid_t taker = 0;
 	ASSERT_TRUE(eventually([&] {
-		return (taker = host_pid_of(inner, first.pid())) != 0 && name_of(taker) == "sleep"
-		       && state_of(taker).state == 'S';
+		return (taker = host_pid_of(inner, first.pid())) != 0
+		       && name_of(taker) == "sleep" && state_of(taker).state == 'S';
 	}));
 	kill(client.pid(), SIGCONT);
 	Ended run = client.finish();
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.err, ended_notice(inner, 0, 1));
-	EXPECT_EQ(state_of(taker).state, 'S') << "the process that took the pid was signalled";
+	EXPECT_EQ(state_of(taker).state, 'S')
+		<< "the process that took the pid was signalled";
 }
 
 } // namespace

@@ -19,10 +19,12 @@ const std::string kText("Hi\0\x80\xC3\xA9 %s\x7f!", 12);
 Ended server_lines_for(const std::string &text)
 {
 	int in = memfd_create("in", MFD_CLOEXEC);
-	if (in == -1 || write(in, text.data(), text.size()) != static_cast<ssize_t>(text.size())
+	if (in == -1
+	    || write(in, text.data(), text.size()) != static_cast<ssize_t>(text.size())
 	    || lseek(in, 0, SEEK_SET) != 0)
 		return {-1, "", "cannot put the text in a file"};
-	Ended run = Started({SERVER_LINES_PATH}, {.setup = [in] { dup2(in, 0); }}).finish();
+	Ended run = Started({SERVER_LINES_PATH}, {.setup = [in] { dup2(in, 0); }})
+	                    .finish();
 	close(in);
 	return run;
 }

@@ -58,6 +58,7 @@ TEST_P(StartUpCallFails, EndsTheServerWithItsLineAndStatusOne)
 const std::string kUsr = "cannot take SIGUSR1 and SIGUSR2";
 const std::string kTimer = "cannot start the timer of its sweeps";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	Programs, StartUpCallFails,
 	::testing::Values(
@@ -74,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 		FailedStart{"SigactionOfSigchldAsPid1", sigaction_of(SIGCHLD), {}, true,
 	                    "cannot have its children reaped"}),
 	by_name);
+// clang-format on
 
 struct SaidStart {
 	const char *name;
@@ -104,10 +106,11 @@ TEST_P(ServerGoesOn, AfterItsLineAndTakesAText)
 	if (!c.turn_file) {
 		Ended refused = Started({CLIENT_PATH, pid, "Hi"}).finish();
 		EXPECT_EQ(refused.status, 1);
-		EXPECT_EQ(refused.err, client_says("process " + pid
-		                                   + " is not a server of this system: it holds "
-		                                     "no turn file (TARNEL_ANY_RECEIVER=1 sends "
-		                                     "to it all the same)"));
+		EXPECT_EQ(refused.err,
+		          client_says("process " + pid
+		                      + " is not a server of this system: it holds "
+		                        "no turn file (TARNEL_ANY_RECEIVER=1 sends "
+		                        "to it all the same)"));
 		client_how.env = {"TARNEL_ANY_RECEIVER=1"};
 	}
 	Ended run = Started({CLIENT_PATH, pid, "Hi"}, client_how).finish();
@@ -122,6 +125,7 @@ const std::string kIgnoring = ": the options are --wait, --help and --version";
 const std::string kTurnFile = "cannot make the turn file of its clients: ";
 const std::string kNoTurnFile = kTurnFile + strerror(EMFILE);
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	Programs, ServerGoesOn,
 	::testing::Values(
@@ -137,5 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
 		SaidStart{"WithAnEmptyTurnFile", "ftruncate", {},
 	                  kTurnFile + strerror(ENOSPC), true}),
 	by_name);
+// clang-format on
 
 } // namespace

@@ -57,8 +57,9 @@ protected:
 	{
 		ServerTest::SetUp();
 		const StopAt &c = the_case();
-		Launch stopping = preloaded(CLIENT_KILLS_PATH, {"CLIENT_KILLS_STOP_AT="
-		                                                + std::to_string(c.signal)});
+		Launch stopping = preloaded(
+			CLIENT_KILLS_PATH,
+			{"CLIENT_KILLS_STOP_AT=" + std::to_string(c.signal)});
 		client = start_client(c.text, stopping);
 		uint64_t pending = signals_between(c.text, c.signal, c.waits);
 		uint64_t untaken = 0;
@@ -82,7 +83,8 @@ std::string echo_through(const std::string &text, size_t signal)
 		return client_echo(text);
 	size_t whole = (signal - 1) / CHARACTER_BITS;
 	std::string echo = client_echo(text.substr(0, whole + 1));
-	return echo.substr(0, echo.size() - CHARACTER_BITS + (signal - CHARACTER_BITS * whole));
+	return echo.substr(0, echo.size() - CHARACTER_BITS
+	                              + (signal - CHARACTER_BITS * whole));
 }
 
 // The client's tries are seen through its echo and its status: it never
@@ -118,6 +120,7 @@ TEST_P(ServerStopped, AndThenLetGoTakesTheWholeText)
 // 3rd is a SIGUSR2 that its 4th, a SIGUSR1, would overtake; its 4th is a
 // SIGUSR1 that its 5th, a SIGUSR2, follows, and its 6th would merge with
 // the 5th.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	Programs, ServerStopped,
 	each_mode_with(StopAt{"AtASigusr2", "Hi", 2, 3}, StopAt{"AtASigusr1", "Hi", 8, 9},
@@ -125,5 +128,6 @@ INSTANTIATE_TEST_SUITE_P(
 	               StopAt{"AtASigusr1BeforeASigusr2", "Hi", 4, 6},
 	               StopAt{"AtTheLastSignal", "Hi", 14, 15}),
 	by_mode);
+// clang-format on
 
 } // namespace

@@ -30,7 +30,8 @@ static_assert(kPastTheDrop > nanoseconds(LATEST_DROP_NS));
 
 // Longer than an outside client would wait by its own clock before it
 // sent, or sent again.
-constexpr nanoseconds kPastAClocksWait = nanoseconds(OUTSIDER_WAIT_NS) + milliseconds(500);
+constexpr nanoseconds kPastAClocksWait = nanoseconds(OUTSIDER_WAIT_NS)
+                                         + milliseconds(500);
 
 // A stall longer than a client without the server's word takes for one,
 // shorter than the server's quiet time.
@@ -87,12 +88,14 @@ using ServerWord = ContainedServerTest;
 // bits, and the rest join them.
 TEST_F(ServerWord, ServerStoppedAfterAnOutsideClientsStallKeepsItsCharacter)
 {
-	Started client({CLIENT_PATH, std::to_string(server->pid()), "Hi"}, stopping_itself_after(3));
+	Started client({CLIENT_PATH, std::to_string(server->pid()), "Hi"},
+	               stopping_itself_after(3));
 	ASSERT_TRUE(eventually([&] { return is_stopped_process(client.pid()); }));
 	std::this_thread::sleep_for(kStall);
 	{
 		KeptFromSweeping stopped(server->pid(), false);
-		ASSERT_TRUE(eventually([&] { return is_stopped_process(server->pid()); }));
+		ASSERT_TRUE(
+			eventually([&] { return is_stopped_process(server->pid()); }));
 		kill(client.pid(), SIGCONT);
 		std::this_thread::sleep_for(kPastAClocksWait);
 	}
@@ -125,7 +128,7 @@ struct Keeping {
 PRINT_BY_NAME(Keeping);
 
 class ServerWordKeptFromSweeping : public ServerWord,
-                                   public ::testing::WithParamInterface<Keeping> {};
+				   public ::testing::WithParamInterface<Keeping> {};
 
 // A client waits its turn behind another, which is killed in the middle of
 // a character while the server is kept from its sweeps for longer than a
@@ -144,9 +147,11 @@ TEST_P(ServerWordKeptFromSweeping, ClientWaitingBehindOneKilledMidCharacterArriv
 	EXPECT_TRUE(arrived_whole(*client, "Hi"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Programs, ServerWordKeptFromSweeping,
                          ::testing::Values(Keeping{"Stopped", false}, Keeping{"Starved", true}),
                          by_name);
+// clang-format on
 
 struct Late {
 	const char *name;
@@ -167,14 +172,17 @@ TEST_P(LateLastBit, OfAnOutsideClientStillLeavesTheTextWhole)
 	Started client({CLIENT_PATH, std::to_string(server->pid()), late.text},
 	               preloaded(CLIENT_KILLS_PATH,
 	                         {"CLIENT_KILLS_DELAY_AT=" + std::to_string(late.signal),
-	                          "CLIENT_KILLS_DELAY_MS=" + std::to_string(kPastTheDrop.count())}));
+	                          "CLIENT_KILLS_DELAY_MS="
+	                                  + std::to_string(kPastTheDrop.count())}));
 	EXPECT_TRUE(arrived_whole(client, late.text));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Programs, LateLastBit,
                          ::testing::Values(Late{"OfTheFirstCharacter", "Hi", CHARACTER_BITS},
                                            Late{"OfTheLastCharacter", "Hi", 2 * CHARACTER_BITS}),
                          by_name);
+// clang-format on
 
 // A server that holds nothing of sender 0 is sent to at once: the first
 // line comes well before a client by its clock would have sent anything.
@@ -183,7 +191,8 @@ TEST_F(ServerWord, OutsideClientOfAServerThatHoldsNothingSendsAtOnce)
 	constexpr seconds kBound{1};
 	static_assert(kBound < nanoseconds(OUTSIDER_WAIT_NS));
 	auto client = start_client("Hi");
-	EXPECT_TRUE(server->wait_until([](std::string_view out) { return !out.empty(); }, kBound))
+	EXPECT_TRUE(server->wait_until([](std::string_view out) { return !out.empty(); },
+	                               kBound))
 		<< "nothing printed a second after the client's start";
 	EXPECT_TRUE(arrived_whole(*client, "Hi"));
 }
@@ -197,21 +206,26 @@ using ServerExecutes = ServerTest;
 TEST_F(ServerExecutes, AnotherProgramMidTextIsSentNothing)
 {
 	server = std::make_unique<Server>();
-	ASSERT_TRUE(server->start(preloaded(SERVER_EXECS_PATH, {"SERVER_EXECS_AFTER_LINES=2"})));
+	ASSERT_TRUE(server->start(
+		preloaded(SERVER_EXECS_PATH, {"SERVER_EXECS_AFTER_LINES=2"})));
 	PrivateDir dir;
 	const std::string sent = dir.path() + "/sent";
-	Started client({CLIENT_PATH, std::to_string(server->pid()), "Hi"},
-	               preloaded(CLIENT_KILLS_PATH,
-	                         {"CLIENT_KILLS_STOP_SELF_AFTER=" + std::to_string(CHARACTER_BITS),
-	                          "CLIENT_KILLS_OUT=" + sent}));
+	Started client(
+		{CLIENT_PATH, std::to_string(server->pid()), "Hi"},
+		preloaded(CLIENT_KILLS_PATH, {"CLIENT_KILLS_STOP_SELF_AFTER="
+	                                              + std::to_string(CHARACTER_BITS),
+	                                      "CLIENT_KILLS_OUT=" + sent}));
 	ASSERT_TRUE(eventually([&] {
-		return is_stopped_process(client.pid()) && name_of(server->pid()) == "sleep";
+		return is_stopped_process(client.pid())
+		       && name_of(server->pid()) == "sleep";
 	}));
 	kill(client.pid(), SIGCONT);
 	Ended run = client.finish();
 	EXPECT_EQ(run.status, 1);
-	EXPECT_EQ(run.err, client_says("process " + std::to_string(server->pid())
-	                               + " is not a server: it does not catch SIGUSR1 and SIGUSR2"));
+	EXPECT_EQ(
+		run.err,
+		client_says("process " + std::to_string(server->pid())
+	                    + " is not a server: it does not catch SIGUSR1 and SIGUSR2"));
 	EXPECT_EQ(numbers_in(sent), signals_for("H"));
 }
 

@@ -47,7 +47,7 @@ TEST_F(SharedTurn, TheOwnersClientAndRootsTakeTheSameTurn)
 struct Hold {
 	const char *name;
 	std::chrono::nanoseconds held; // once the client waits
-	bool notice;                    // whether it says that it waits
+	bool notice;                   // whether it says that it waits
 };
 
 PRINT_BY_NAME(Hold);
@@ -82,11 +82,13 @@ TEST_P(HeldTurnFor, ClientSaysOnceThatItWaitsAfterASecondAndSendsWhenFree)
 	EXPECT_TRUE(server->wait_for(server_lines("", "Hi")));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	SharedTurn, HeldTurnFor,
 	::testing::Values(Hold{"WellUnderASecond", std::chrono::nanoseconds(TURN_NOTICE_NS) * 3 / 10, false},
 	                  Hold{"WellOverASecond", std::chrono::nanoseconds(TURN_NOTICE_NS) * 7 / 2, true}),
 	by_name);
+// clang-format on
 
 // An earlier release's client takes the turn with an exclusive flock of the
 // turn file, and knows nothing of the queue: a client that the queue gives
@@ -99,7 +101,8 @@ TEST_F(SharedTurn, ClientOfAnEarlierReleaseHoldingTheTurnIsWaitedFor)
 	ASSERT_NE(earlier, -1);
 	ASSERT_EQ(flock(earlier, LOCK_EX), 0);
 	std::unique_ptr<Started> client = start_client("Hi");
-	ASSERT_TRUE(eventually([&] { return client->err_so_far() == waiting_notice(server->pid()); }));
+	ASSERT_TRUE(eventually(
+		[&] { return client->err_so_far() == waiting_notice(server->pid()); }));
 	EXPECT_EQ(server->output(), "");
 	close(earlier);
 	Ended run = client->finish();
@@ -115,7 +118,10 @@ TEST_F(SharedTurn, ClientLeavesNothingBehind)
 	PrivateDir runtime;
 	const fs::path old_place = "/tmp/tarnel-" + std::to_string(geteuid());
 	bool was_there = fs::exists(old_place);
-	EXPECT_EQ(start_client("Hi", {{"XDG_RUNTIME_DIR=" + runtime.path()}})->finish().status, 0);
+	EXPECT_EQ(start_client("Hi", {{"XDG_RUNTIME_DIR=" + runtime.path()}})
+	                  ->finish()
+	                  .status,
+	          0);
 	EXPECT_TRUE(fs::is_empty(runtime.path()));
 	EXPECT_EQ(fs::exists(old_place), was_there);
 }

@@ -56,8 +56,8 @@ TEST_F(StalledSenders, SlotOfASenderKilledMidCharacterGoesToTheNext)
 {
 	std::vector<std::unique_ptr<StalledSender>> stalled;
 	for (int i = 0; i < 64; i++) {
-		stalled.push_back(
-			std::make_unique<StalledSender>(server->pid(), kFirstOfL, kRestOfL));
+		stalled.push_back(std::make_unique<StalledSender>(server->pid(),
+		                                                  kFirstOfL, kRestOfL));
 		ASSERT_TRUE(stalled.back()->stalled());
 	}
 	stalled.pop_back();
@@ -80,7 +80,8 @@ protected:
 	void SetUp() override
 	{
 		StalledSenders::SetUp();
-		early = std::make_unique<StalledSender>(server->pid(), kFirstOfL, kRestOfL);
+		early = std::make_unique<StalledSender>(server->pid(), kFirstOfL,
+		                                        kRestOfL);
 		ASSERT_TRUE(early->stalled());
 	}
 	void depart()

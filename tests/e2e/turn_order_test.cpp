@@ -25,7 +25,8 @@ protected:
 	{
 		const uint32_t drawn = tickets_drawn(server->pid());
 		auto client = start_client(text, how);
-		EXPECT_TRUE(eventually([&] { return tickets_drawn(server->pid()) != drawn; }));
+		EXPECT_TRUE(eventually(
+			[&] { return tickets_drawn(server->pid()) != drawn; }));
 		return client;
 	}
 
@@ -94,10 +95,12 @@ TEST_F(TurnOrder, AHolderStoppedKeepsTheTurn)
 {
 	const std::string text = printable_text(20, 71);
 	std::vector<std::unique_ptr<Started>> clients;
-	clients.push_back(arrive(text, preloaded(CLIENT_KILLS_PATH, {"CLIENT_KILLS_STOP_SELF_AFTER=3"})));
+	clients.push_back(arrive(
+		text, preloaded(CLIENT_KILLS_PATH, {"CLIENT_KILLS_STOP_SELF_AFTER=3"})));
 	ASSERT_TRUE(eventually([&] { return is_stopped_process(clients[0]->pid()); }));
 	clients.push_back(arrive("b"));
-	std::this_thread::sleep_for(2 * TURN_STALE_BEATS * std::chrono::nanoseconds(TURN_BEAT_NS));
+	std::this_thread::sleep_for(2 * TURN_STALE_BEATS
+	                            * std::chrono::nanoseconds(TURN_BEAT_NS));
 	EXPECT_EQ(server->output(), "");
 	kill(clients[0]->pid(), SIGCONT);
 	EXPECT_TRUE(served(clients, text + "b"));

@@ -62,7 +62,8 @@ TEST_F(TurnTiming, WaitingClientTakesAFreedTurnAfterItsFirstSecondAtOnce)
 		auto freed = steady_clock::now();
 		sent += text;
 		ASSERT_TRUE(server->wait_for(server_lines("", sent)));
-		took.push_back(std::chrono::duration_cast<milliseconds>(steady_clock::now() - freed));
+		took.push_back(std::chrono::duration_cast<milliseconds>(
+			steady_clock::now() - freed));
 		EXPECT_EQ(client->finish().status, 0);
 	}
 	int prompt = 0;

@@ -21,8 +21,8 @@ struct Calls {
 	std::vector<std::string> words;
 };
 
-template <class... Args> Calls calls(const char *format, std::vector<std::string> words,
-                                     Args... args)
+template <class... Args>
+Calls calls(const char *format, std::vector<std::string> words, Args... args)
 {
 	std::string bytes;
 	for (const std::string &word : words)
@@ -66,15 +66,18 @@ TEST_P(AllocationFailure, FailsWithWholeWordsWritten)
 		if (!fired) {
 			EXPECT_GT(k, 0);
 			EXPECT_EQ(result, c.whole.result);
-			EXPECT_EQ(printf_test::escaped(bytes), printf_test::escaped(c.whole.bytes));
+			EXPECT_EQ(printf_test::escaped(bytes),
+			          printf_test::escaped(c.whole.bytes));
 			return;
 		}
 		EXPECT_EQ(result, -1) << "allocation " << k;
 		EXPECT_NE(std::find(before.begin(), before.end(), bytes), before.end())
-			<< "allocation " << k << " wrote \"" << printf_test::escaped(bytes) << '"';
+			<< "allocation " << k << " wrote \""
+			<< printf_test::escaped(bytes) << '"';
 	}
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Printf, AllocationFailure, ::testing::Values(
 	calls(" %c %s\n", {" ", "H", " ", "Hi", "\n"}, 72, "Hi"),
 	calls("%c %i ", {"H", " ", "72", " "}, 72, 72),
@@ -90,3 +93,4 @@ INSTANTIATE_TEST_SUITE_P(Printf, AllocationFailure, ::testing::Values(
 	calls("%-5c", {"\0    "s}, 0),
 	calls("%lX%s", {std::string(printf_test::kLongHexDigits, 'F'), "(null)"}, ULONG_MAX,
 	      printf_test::null_text)));
+// clang-format on

@@ -81,7 +81,8 @@ template <class... Args> std::function<int()> call_of(const char *format, Args..
 template <class... Args> Case writes(const char *format, std::string bytes, Args... args)
 {
 	int result = static_cast<int>(bytes.size());
-	return {label(format, args...), call_of(format, args...), std::move(bytes), result};
+	return {label(format, args...), call_of(format, args...), std::move(bytes),
+	        result};
 }
 
 // A call that fails: it writes only the words before the failing one.

@@ -40,6 +40,7 @@ TEST_P(Printf, WritesExactBytesOneAtATime)
 	EXPECT_TRUE(one_each);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Literals, Printf, ::testing::Values(
 	writes("", ""),
 	writes("abc", "abc"),
@@ -59,7 +60,9 @@ INSTANTIATE_TEST_SUITE_P(Literals, Printf, ::testing::Values(
 	writes("%5%%d", "    %7", 7),
 	writes("%'d", "1234", 1234),
 	writes("%'''d", "1234", 1234)));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Programs, Printf, ::testing::Values(
 	writes(" %c %s\n", " H Hi\n", 72, "Hi"),
 	writes(" %c %s\n", " a \n", 'a', ""),
@@ -69,7 +72,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, Printf, ::testing::Values(
 	writes("%c %i ", "\0 0 "s, 0, 0),
 	writes("usage: ./client [server pid] [message]\n",
 	       "usage: ./client [server pid] [message]\n")));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Letters, Printf, ::testing::Values(
 	writes("%c", "A", 65),
 	writes("%c", "A", 321),
@@ -113,7 +118,9 @@ INSTANTIATE_TEST_SUITE_P(Letters, Printf, ::testing::Values(
 	writes("%lp", "0xff", address(255)),
 	writes("%hp", "0xff", address(255)),
 	writes("%d|%s|%c|%x|%lu|%p", "1|two|3|4|5|0x6", 1, "two", '3', 4u, 5UL, address(6))));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Stars, Printf, ::testing::Values(
 	writes("%*d", "   57", 5, 57),
 	writes("%*d", "57   ", -5, 57),
@@ -128,7 +135,9 @@ INSTANTIATE_TEST_SUITE_P(Stars, Printf, ::testing::Values(
 	writes("%*d", "57", 0, 57),
 	writes("%*d%d", "  12", 3, 1, 2),
 	fails("%*y", "", 3)));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Precision, Printf, ::testing::Values(
 	writes("%.0d", "", 0),
 	writes("%5.0d", "     ", 0),
@@ -155,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(Precision, Printf, ::testing::Values(
 	writes("%05.*d", "   57", -1, 57),
 	writes("%5.*d", "   57", -1, 57),
 	writes("%010.5d", "     00042", 42)));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Width, Printf, ::testing::Values(
 	writes("%5d", "   57", 57),
 	writes("%-5d", "57   ", 57),
@@ -185,7 +196,9 @@ INSTANTIATE_TEST_SUITE_P(Width, Printf, ::testing::Values(
 	writes("%010p", "0000000xff", address(255)),
 	writes("%10p", "      0xff", address(255)),
 	writes("%-6p", "0xff  ", address(255))));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Plus, Printf, ::testing::Values(
 	writes("%+d", "+57", 57),
 	writes("%+d", "-57", -57),
@@ -206,7 +219,9 @@ INSTANTIATE_TEST_SUITE_P(Plus, Printf, ::testing::Values(
 	writes("% +d", "+57", 57),
 	writes("%+ d", "+57", 57),
 	writes("%+ 05d", "+0057", 57)));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Sharp, Printf, ::testing::Values(
 	writes("%#x", "0xff", 255u),
 	writes("%#X", "0XFF", 255u),
@@ -234,7 +249,9 @@ INSTANTIATE_TEST_SUITE_P(Sharp, Printf, ::testing::Values(
 	writes("%#8x", "    0xff", 255u),
 	writes("%#-8x", "0xff    ", 255u),
 	writes("%#08.4x", "  0x00ff", 255u)));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Space, Printf, ::testing::Values(
 	writes("% d", " 57", 57),
 	writes("% d", " 0", 0),
@@ -270,7 +287,9 @@ INSTANTIATE_TEST_SUITE_P(Space, Printf, ::testing::Values(
 	// front and the prefix stays whole.
 	writes("% #08x", " 0x0000ff", 255u),
 	writes("% #08X", " 0X0000FF", 255u)));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Failures, Printf, ::testing::Values(
 	fails("%5y", ""),
 	fails("ab%5y", "ab"),
@@ -292,10 +311,12 @@ INSTANTIATE_TEST_SUITE_P(Failures, Printf, ::testing::Values(
 	fails("a%dz%f", "a1z", 1, 2),
 	// Nothing after the failing word is written, not even plain text.
 	fails("%d%fX%d", "1", 1, 2, 3)));
+// clang-format on
 
 // Widths and precisions whose digits amount to INT_MAX or more fail the
 // call, whatever their sign and also from a star; a value that fits,
 // however many digits it is written with, works.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Ranges, Printf, ::testing::Values(
 	fails("%2147483648d", "", 1),
 	fails("%2147483647d", "", 1),
@@ -315,3 +336,4 @@ INSTANTIATE_TEST_SUITE_P(Ranges, Printf, ::testing::Values(
 	writes("%2s", "abc", "abc"),
 	writes("%00000000000000000000005d", "00005", 5),
 	writes("%.00000000000000000003d", "007", 7)));
+// clang-format on

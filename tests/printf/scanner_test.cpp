@@ -71,16 +71,11 @@ TEST(Scanner, SplitsConversionWords)
 		const char *type;
 	};
 	const std::vector<Split> splits = {
-		{"%-08.3ld", "%-08.3", "ld"},
-		{"%*.*d", "%*.*", "d"},
-		{"%hhx", "%", "hhx"},
-		{"%5%", "%5", "%"},
-		{"%-%", "%-", "%"},
-		{"%5", "%5", ""},
-		{"%'d", "%'", "d"},
-		{"%%", "%", nullptr},
-		{"%", "%", nullptr},
-		{"abc", "abc", nullptr},
+		{"%-08.3ld", "%-08.3", "ld"}, {"%*.*d", "%*.*", "d"},
+		{"%hhx", "%", "hhx"},         {"%5%", "%5", "%"},
+		{"%-%", "%-", "%"},           {"%5", "%5", ""},
+		{"%'d", "%'", "d"},           {"%%", "%", nullptr},
+		{"%", "%", nullptr},          {"abc", "abc", nullptr},
 	};
 	for (const Split &split : splits) {
 		std::string word = split.word;

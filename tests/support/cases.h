@@ -19,10 +19,10 @@ inline constexpr auto by_name = [](const auto &info) {
 
 // Defines the PrintTo that GoogleTest finds beside the type `Case`, which
 // prints a case by its `name`; written where the type is.
-#define PRINT_BY_NAME(Case) \
-	void PrintTo(const Case &c, std::ostream *os) \
-	{ \
-		*os << c.name; \
+#define PRINT_BY_NAME(Case)                                                              \
+	void PrintTo(const Case &c, std::ostream *os)                                    \
+	{                                                                                \
+		*os << c.name;                                                           \
 	}
 
 #endif

@@ -1,14 +1,12 @@
 // Preloaded into the client by the tests (LD_PRELOAD), to see and steer
 // the signals it sends from the inside. Every kill() or pidfd_send_signal()
-// that sends a signal (not the probe of signal 0) is logged, and at exit the signals go to the
-// file named by CLIENT_KILLS_OUT, one number a line. With
-// CLIENT_KILLS_STOP_AT=N the target is stopped just before the Nth signal
-// goes out, as a user's Ctrl-Z would, so that this signal stays pending
-// there for as long as the test keeps the target stopped. With
-// CLIENT_KILLS_STOP_SELF_AFTER=N the client stops itself once the Nth
-// signal has gone out, until the test continues it. With
-// CLIENT_KILLS_DELAY_AT=N the Nth signal goes out CLIENT_KILLS_DELAY_MS
-// late, as from a send that the kernel held up.
+// that sends a signal (not the probe of signal 0) is logged, and at exit the signals go
+// to the file named by CLIENT_KILLS_OUT, one number a line. With CLIENT_KILLS_STOP_AT=N
+// the target is stopped just before the Nth signal goes out, as a user's Ctrl-Z would, so
+// that this signal stays pending there for as long as the test keeps the target stopped.
+// With CLIENT_KILLS_STOP_SELF_AFTER=N the client stops itself once the Nth signal has
+// gone out, until the test continues it. With CLIENT_KILLS_DELAY_AT=N the Nth signal goes
+// out CLIENT_KILLS_DELAY_MS late, as from a send that the kernel held up.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -132,8 +130,8 @@ extern "C" int kill(pid_t pid, int sig)
 
 extern "C" int pidfd_send_signal(int pidfd, int sig, siginfo_t *info, unsigned flags)
 {
-	static const auto real
-		= next<int (*)(int, int, siginfo_t *, unsigned)>("pidfd_send_signal");
+	static const auto real = next<int (*)(int, int, siginfo_t *, unsigned)>(
+		"pidfd_send_signal");
 
 	sending(pid_of(pidfd), sig);
 	return sent_it(real(pidfd, sig, info, flags), sig);

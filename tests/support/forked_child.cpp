@@ -42,8 +42,7 @@ static bool ended_within(pid_t pid, std::chrono::seconds limit)
 	return got == 1;
 }
 
-std::optional<int> wait_status_within(pid_t pid, std::chrono::seconds limit,
-                                      rusage *used)
+std::optional<int> wait_status_within(pid_t pid, std::chrono::seconds limit, rusage *used)
 {
 	bool ended = ended_within(pid, limit);
 	int raw = 0;

@@ -26,8 +26,9 @@ std::vector<std::string> environment_with(const std::vector<std::string> &change
 {
 	auto changed = [&changes](std::string_view entry) {
 		std::string_view name = entry.substr(0, entry.find('=') + 1);
-		return std::any_of(changes.begin(), changes.end(),
-		                   [name](const std::string &c) { return c.starts_with(name); });
+		return std::any_of(
+			changes.begin(), changes.end(),
+			[name](const std::string &c) { return c.starts_with(name); });
 	};
 	std::vector<std::string> env;
 	for (char **entry = environ; *entry != nullptr; entry++)
@@ -53,8 +54,8 @@ pid_t start_child(bool own_pid_namespace)
 {
 	if (!own_pid_namespace)
 		return fork();
-	return static_cast<pid_t>(syscall(SYS_clone, CLONE_NEWPID | SIGCHLD, nullptr,
-	                                  nullptr, nullptr, 0));
+	return static_cast<pid_t>(
+		syscall(SYS_clone, CLONE_NEWPID | SIGCHLD, nullptr, nullptr, nullptr, 0));
 }
 
 // Whether `path` names a program of this build (the server, the client or
@@ -106,8 +107,7 @@ std::string contents(int fd)
 	std::string bytes;
 	char chunk[65536];
 	ssize_t got;
-	for (off_t at = 0; (got = pread(fd, chunk, sizeof chunk, at)) > 0;
-	     at += got)
+	for (off_t at = 0; (got = pread(fd, chunk, sizeof chunk, at)) > 0; at += got)
 		bytes.append(chunk, static_cast<size_t>(got));
 	return bytes;
 }
@@ -179,7 +179,8 @@ std::chrono::microseconds Started::cpu_so_far() const
 {
 	std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
 	std::string line;
-	if (pid_ <= 0 || !std::getline(stat, line) || line.rfind(')') == std::string::npos)
+	if (pid_ <= 0 || !std::getline(stat, line)
+	    || line.rfind(')') == std::string::npos)
 		return {};
 	// utime and stime are the 12th and 13th fields after the command's ')'.
 	std::istringstream fields(line.substr(line.rfind(')') + 1));
@@ -188,7 +189,8 @@ std::chrono::microseconds Started::cpu_so_far() const
 		fields >> skipped;
 	long long user = 0, system = 0;
 	fields >> user >> system;
-	return std::chrono::microseconds((user + system) * 1'000'000 / sysconf(_SC_CLK_TCK));
+	return std::chrono::microseconds((user + system) * 1'000'000
+	                                 / sysconf(_SC_CLK_TCK));
 }
 
 Ended Started::finish(seconds limit)
@@ -206,7 +208,10 @@ Ended Started::finish(seconds limit)
 bool under_qemu()
 {
 	return !kEmulator.empty()
-	       && std::filesystem::path(kEmulator[0]).filename().string().starts_with("qemu-");
+	       && std::filesystem::path(kEmulator[0])
+	                  .filename()
+	                  .string()
+	                  .starts_with("qemu-");
 }
 
 std::string client_says(const std::string &text)

@@ -64,8 +64,7 @@ struct Ended {
 // Ended::out is then empty).
 class Started {
 public:
-	explicit Started(const std::vector<std::string> &argv,
-	                 const Launch &how = {});
+	explicit Started(const std::vector<std::string> &argv, const Launch &how = {});
 	~Started();
 	Started(const Started &) = delete;
 	Started &operator=(const Started &) = delete;

@@ -20,11 +20,12 @@ cpu_set_t two_cpus()
 BusyProcesses::BusyProcesses(int count, const cpu_set_t &cpus)
 {
 	for (int i = 0; i < count; i++)
-		spinning_.push_back(std::make_unique<support::ForkedChild>([&cpus]() -> int {
-			sched_setaffinity(0, sizeof cpus, &cpus);
-			for (;;)
-				;
-		}));
+		spinning_.push_back(
+			std::make_unique<support::ForkedChild>([&cpus]() -> int {
+				sched_setaffinity(0, sizeof cpus, &cpus);
+				for (;;)
+					;
+			}));
 }
 
 StopAndGo::StopAndGo(pid_t pid, std::chrono::milliseconds stopped,

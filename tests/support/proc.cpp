@@ -91,7 +91,8 @@ bool is_stopped_process(pid_t pid)
 static bool has_open(pid_t pid, const std::string &target)
 {
 	std::error_code none;
-	for (const auto &fd : std::filesystem::directory_iterator(proc_entry(pid, "fd"), none)) {
+	for (const auto &fd :
+	     std::filesystem::directory_iterator(proc_entry(pid, "fd"), none)) {
 		if (std::filesystem::read_symlink(fd, none) == target)
 			return true;
 	}

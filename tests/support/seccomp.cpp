@@ -47,7 +47,8 @@ Filter filter_for(long number, int error)
 		BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
 		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(number), 0, 1),
 		BPF_STMT(BPF_RET | BPF_K,
-		         SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
+	                 SECCOMP_RET_ERRNO
+	                         | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
 		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
 	}};
 }
@@ -81,7 +82,8 @@ std::string failing_syscall_refused()
 {
 	constexpr int kNotApplied = 255;
 	if (under_qemu())
-		return "under qemu-user, which applies no seccomp filter of the program it runs";
+		return "under qemu-user, which applies no seccomp filter of the program "
+		       "it runs";
 	if (kArch == 0)
 		return "no seccomp filter is written for this processor";
 	Filter probe = filter_for(SYS_getppid, EXDEV);
@@ -94,7 +96,8 @@ std::string failing_syscall_refused()
 	if (status == 0)
 		return "";
 	return "the kernel refuses a seccomp filter here: "
-	       + std::string(status == kNotApplied ? "it was not applied" : strerror(status));
+	       + std::string(status == kNotApplied ? "it was not applied"
+	                                           : strerror(status));
 }
 
 } // namespace programs

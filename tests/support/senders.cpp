@@ -46,7 +46,9 @@ bool send_bits(pid_t server, const std::vector<int> &bits)
 	if (link_open(&link, server).kind != CLIENT_OK)
 		return false;
 	for (size_t i = 0; i < bits.size(); i++)
-		if (link_send(&link, static_cast<int>(i % CHARACTER_BITS), bits[i] ? SIGUSR1 : SIGUSR2).kind
+		if (link_send(&link, static_cast<int>(i % CHARACTER_BITS),
+		              bits[i] ? SIGUSR1 : SIGUSR2)
+		            .kind
 		    != CLIENT_OK)
 			return false;
 	return link_close(&link).kind == CLIENT_OK;
@@ -108,7 +110,8 @@ TurnFileView::TurnFileView(pid_t server)
 	struct stat file;
 	if (fd != -1 && fstat(fd, &file) == 0
 	    && file.st_size >= static_cast<off_t>(sizeof(t_turn_file))) {
-		void *mapped = mmap(nullptr, sizeof(t_turn_file), PROT_READ, MAP_SHARED, fd, 0);
+		void *mapped = mmap(nullptr, sizeof(t_turn_file), PROT_READ, MAP_SHARED,
+		                    fd, 0);
 		if (mapped != MAP_FAILED)
 			file_ = static_cast<const t_turn_file *>(mapped);
 	}

@@ -158,13 +158,11 @@ std::string Server::output() const
 }
 
 // A server that has died stops the wait at once.
-bool Server::wait_until(const std::function<bool(std::string_view)> &done,
-                        seconds limit)
+bool Server::wait_until(const std::function<bool(std::string_view)> &done, seconds limit)
 {
 	std::unique_lock<std::mutex> hold(lock_);
 	auto met = [&] {
-		return line_end_ != 0
-		       && done(std::string_view(bytes_).substr(line_end_));
+		return line_end_ != 0 && done(std::string_view(bytes_).substr(line_end_));
 	};
 	grown_.wait_for(hold, limit, [&] { return closed_ || met(); });
 	return met();
@@ -172,11 +170,9 @@ bool Server::wait_until(const std::function<bool(std::string_view)> &done,
 
 // Each byte is compared once, as it comes, so that the wait stays linear in
 // the output, which runs to megabytes.
-bool Server::wait_for_one_of(const std::vector<std::string> &candidates,
-                             seconds limit)
+bool Server::wait_for_one_of(const std::vector<std::string> &candidates, seconds limit)
 {
-	std::vector<std::string_view> viable(candidates.begin(),
-	                                     candidates.end());
+	std::vector<std::string_view> viable(candidates.begin(), candidates.end());
 	const size_t size = candidates.front().size();
 	size_t checked = 0;
 	wait_until(
@@ -184,7 +180,7 @@ bool Server::wait_for_one_of(const std::vector<std::string> &candidates,
 			size_t upto = std::min(out.size(), size);
 			std::erase_if(viable, [&](std::string_view lines) {
 				return out.substr(checked, upto - checked)
-				       != lines.substr(checked, upto - checked);
+			               != lines.substr(checked, upto - checked);
 			});
 			checked = upto;
 			return viable.empty() || out.size() >= size;
@@ -205,16 +201,14 @@ bool Server::wait_for(std::string_view expected, seconds limit)
 	if (actual == expected)
 		return ::testing::AssertionSuccess();
 	size_t at = 0;
-	while (at < actual.size() && at < expected.size()
-	       && actual[at] == expected[at])
+	while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
 		at++;
 	size_t from = at < 40 ? 0 : at - 40;
 	return ::testing::AssertionFailure()
 	       << "sizes " << actual.size() << " and " << expected.size()
-	       << ", first difference at byte " << at << "\n   actual: "
-	       << ::testing::PrintToString(actual.substr(from, 80))
-	       << "\n expected: "
-	       << ::testing::PrintToString(expected.substr(from, 80));
+	       << ", first difference at byte " << at
+	       << "\n   actual: " << ::testing::PrintToString(actual.substr(from, 80))
+	       << "\n expected: " << ::testing::PrintToString(expected.substr(from, 80));
 }
 
 } // namespace programs

@@ -9,14 +9,15 @@
 
 extern "C" ssize_t write(int fd, const void *buf, size_t count)
 {
-	static const auto real
-		= reinterpret_cast<ssize_t (*)(int, const void *, size_t)>(dlsym(RTLD_NEXT, "write"));
+	static const auto real = reinterpret_cast<ssize_t (*)(int, const void *, size_t)>(
+		dlsym(RTLD_NEXT, "write"));
 	static const char *after = getenv("SERVER_EXECS_AFTER_LINES");
 	static long lines_left = after != nullptr ? atol(after) : 0;
 	ssize_t written = real(fd, buf, count);
 
 	for (ssize_t i = 0; fd == 1 && lines_left > 0 && i < written; i++)
 		if (static_cast<const char *>(buf)[i] == '\n' && --lines_left == 0)
-			execl("/bin/sleep", "sleep", "3600", static_cast<char *>(nullptr));
+			execl("/bin/sleep", "sleep", "3600",
+			      static_cast<char *>(nullptr));
 	return written;
 }

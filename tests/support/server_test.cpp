@@ -34,18 +34,17 @@ std::vector<std::string> lines_in_any_order(std::vector<std::string> texts)
 
 // The one of `orders` that agrees with `out` longest, so that a failure
 // shows where the output first went wrong.
-const std::string &closest(const std::string &out,
-                           const std::vector<std::string> &orders)
+const std::string &closest(const std::string &out, const std::vector<std::string> &orders)
 {
 	auto agreed = [&out](const std::string &lines) {
 		return std::mismatch(out.begin(), out.end(), lines.begin(), lines.end())
-		        .first
+		               .first
 		       - out.begin();
 	};
 	return *std::max_element(orders.begin(), orders.end(),
 	                         [&](const std::string &a, const std::string &b) {
-		                         return agreed(a) < agreed(b);
-	                         });
+					 return agreed(a) < agreed(b);
+				 });
 }
 
 std::string last_bytes(const std::string &out)
@@ -68,8 +67,8 @@ std::unique_ptr<Started> ServerTest::start_client(const std::string &text,
 	return client;
 }
 
-::testing::AssertionResult ServerTest::send_from_child(
-	const std::vector<int> &bits, bool paced)
+::testing::AssertionResult ServerTest::send_from_child(const std::vector<int> &bits,
+                                                       bool paced)
 {
 	const pid_t to = server->pid();
 	support::ForkedChild child([&] {
@@ -84,12 +83,14 @@ std::unique_ptr<Started> ServerTest::start_client(const std::string &text,
 	return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult ServerTest::clients_at_once(
-	const std::vector<std::string> &texts, const std::vector<Launch> &hows)
+::testing::AssertionResult
+ServerTest::clients_at_once(const std::vector<std::string> &texts,
+                            const std::vector<Launch> &hows)
 {
 	std::vector<std::unique_ptr<Started>> clients;
 	for (size_t i = 0; i < texts.size(); i++)
-		clients.push_back(start_client(texts[i], i < hows.size() ? hows[i] : Launch{}));
+		clients.push_back(
+			start_client(texts[i], i < hows.size() ? hows[i] : Launch{}));
 	for (size_t i = 0; i < texts.size(); i++) {
 		Ended run = clients[i]->finish();
 		if (run.status != 0)
@@ -113,8 +114,8 @@ std::unique_ptr<Started> ServerTest::start_client(const std::string &text,
 }
 
 ::testing::AssertionResult ServerTest::arrived_whole(Started &client,
-                                                    const std::string &text,
-                                                    const std::string &echo_prefix)
+                                                     const std::string &text,
+                                                     const std::string &echo_prefix)
 {
 	Ended run = client.finish();
 	if (run.status != 0 || !run.err.empty())
@@ -125,12 +126,10 @@ std::unique_ptr<Started> ServerTest::start_client(const std::string &text,
 	return server_wrote(server_lines("", text));
 }
 
-::testing::AssertionResult ServerTest::server_ends_with_lines_for(
-	const std::string &text)
+::testing::AssertionResult ServerTest::server_ends_with_lines_for(const std::string &text)
 {
-	if (server->wait_until([&](std::string_view out) {
-		    return ends_with_lines_for(out, text);
-	    }))
+	if (server->wait_until(
+		    [&](std::string_view out) { return ends_with_lines_for(out, text); }))
 		return ::testing::AssertionSuccess();
 	return ::testing::AssertionFailure()
 	       << "the server's last bytes: "

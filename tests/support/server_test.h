@@ -50,9 +50,8 @@ protected:
 	// says if it says: each ends with success and its echo, and the server
 	// prints the texts one after another, in whichever order the clients
 	// took their turns.
-	::testing::AssertionResult clients_at_once(
-		const std::vector<std::string> &texts,
-		const std::vector<Launch> &hows = {});
+	::testing::AssertionResult clients_at_once(const std::vector<std::string> &texts,
+	                                           const std::vector<Launch> &hows = {});
 	// Whether the server's output grows to `bytes`; compared with them
 	// once it has written as much, or the wait is over.
 	::testing::AssertionResult server_wrote(const std::string &bytes);
@@ -63,8 +62,7 @@ protected:
 	                                         const std::string &echo_prefix = "");
 	// Whether the server's output comes to end with the lines for `text`,
 	// whatever it had received before.
-	::testing::AssertionResult server_ends_with_lines_for(
-		const std::string &text);
+	::testing::AssertionResult server_ends_with_lines_for(const std::string &text);
 	// Holds the server, and every client started after, to `cpus`.
 	void hold_to(const cpu_set_t &cpus);
 	// Starts the server as kOwnPidNamespace says, with `env` set in its

@@ -91,7 +91,8 @@ static int print_word(char *word, va_list *ap, int length)
 	}
 	if (type == nullptr) {
 		size = static_cast<int>(zal_strlen(word));
-	} else if ((word = zal_detail::convert_with_flags(word, ap, type, &size)) == nullptr) {
+	} else if ((word = zal_detail::convert_with_flags(word, ap, type, &size))
+	           == nullptr) {
 		free(type);
 		return -1;
 	}

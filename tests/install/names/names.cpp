@@ -68,9 +68,12 @@ int is_base_valid(const std::string &base)
 int main()
 {
 	if (zal_printf("libzal %d.%d.%d\n", ZAL_VERSION_MAJOR, ZAL_VERSION_MINOR,
-	               ZAL_VERSION_PATCH) < 0)
+	               ZAL_VERSION_PATCH)
+	    < 0)
 		return 1;
-	if (zal_printf("%d|%s|%5.3d|%-4x|%#X|%+i|%c|%%\n", 42, "ok", -7, 255, 255u, 5, 'z') != 29)
+	if (zal_printf("%d|%s|%5.3d|%-4x|%#X|%+i|%c|%%\n", 42, "ok", -7, 255, 255u, 5,
+	               'z')
+	    != 29)
 		return 1;
 	char word[] = "%d";
 	word_length length{4};

@@ -21,8 +21,8 @@ namespace {
 
 TEST(PidfdBySyscall, SignalsTheProcessOfTheHandle)
 {
-	std::unique_ptr<support::ForkedChild> child
-	        = support::waiting_after([] { return true; });
+	std::unique_ptr<support::ForkedChild> child = support::waiting_after(
+		[] { return true; });
 	ASSERT_NE(child, nullptr);
 	int handle = pidfd_open(child->pid(), 0);
 	if (handle == -1 && errno == ENOSYS)

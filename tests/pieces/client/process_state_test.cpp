@@ -46,13 +46,14 @@ class ParseRecord : public ::testing::TestWithParam<Parsed> {};
 TEST_P(ParseRecord, ReadsStateAndBothPendingSetsAndTheCaughtOnes)
 {
 	t_process_state got{};
-	ASSERT_TRUE(parse_process_state(GetParam().text.data(),
-	                                GetParam().text.size(), &got));
+	ASSERT_TRUE(parse_process_state(GetParam().text.data(), GetParam().text.size(),
+	                                &got));
 	EXPECT_EQ(got.state, GetParam().state);
 	EXPECT_EQ(got.pending, GetParam().pending);
 	EXPECT_EQ(got.caught, GetParam().caught);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	ProcessState, ParseRecord,
 	::testing::Values(
@@ -69,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                                       "ffffffffffffffff"),
 	               'Z', uint64_t{1} << 63, ~uint64_t{0}}),
 	programs::by_name);
+// clang-format on
 
 struct Broken {
 	const char *name;
@@ -82,10 +84,11 @@ class RefuseRecord : public ::testing::TestWithParam<Broken> {};
 TEST_P(RefuseRecord, MissingOrMalformedFieldsAreRefused)
 {
 	t_process_state got{};
-	EXPECT_FALSE(parse_process_state(GetParam().text.data(),
-	                                 GetParam().text.size(), &got));
+	EXPECT_FALSE(parse_process_state(GetParam().text.data(), GetParam().text.size(),
+	                                 &got));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	ProcessState, RefuseRecord,
 	::testing::Values(
@@ -102,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 			       return whole.substr(0, whole.find("SigCgt") + 12);
 		       }()}),
 	programs::by_name);
+// clang-format on
 
 // The descriptor is read anew each time, from its start.
 TEST(ProcessState, ReadingAgainSeesTheRecordAsItIsNow)

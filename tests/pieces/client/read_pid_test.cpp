@@ -75,6 +75,7 @@ TEST_P(ReadPid, GivesThePidOrZero)
 	EXPECT_EQ(read_pid(GetParam().arg), GetParam().pid) << GetParam().arg;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	Accepted, ReadPid,
 	::testing::Values(PidCase{"123", 123}, PidCase{" \t\n\v\f\r+123", 123},
@@ -82,10 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
 	                  PidCase{"0042", 42}, PidCase{"2147483647", INT_MAX},
 	                  PidCase{"000000000000000000000001", 1}),
 	by_arg);
+// clang-format on
 
 // zal_atoi would wrap these: 4294967297 reads as 1, 2147483648 as a
 // negative number, twenty digits as -1; and with a minus sign too,
 // -4294967295 as 1 and -2147483649 as 2147483647, pids of other processes.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	Refused, ReadPid,
 	::testing::Values(PidCase{"", 0}, PidCase{"abc", 0}, PidCase{"0", 0},
@@ -97,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                  PidCase{"99999999999999999999", 0},
 	                  PidCase{"9223372036854775807", 0}),
 	by_arg);
+// clang-format on
 
 // Digits that read_pid itself finds sound, turned by zal_atoi into a pid
 // that kill() would take for a process group or for every process.

@@ -60,6 +60,7 @@ constexpr uint64_t kOne = uint64_t{1} << (SIGUSR1 - 1);
 constexpr uint64_t kZero = uint64_t{1} << (SIGUSR2 - 1);
 constexpr uint64_t kOther = uint64_t{1} << (SIGTERM - 1);
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
 	Records, LookStep,
 	::testing::Values(
@@ -76,5 +77,6 @@ INSTANTIATE_TEST_SUITE_P(
 		LookCase{"BlockedForAnotherMake", {'S', 0, USER_SIGNALS, USER_SIGNALS}, false, false,
 	                 false}),
 	programs::by_name);
+// clang-format on
 
 } // namespace

@@ -33,7 +33,8 @@ protected:
 		ASSERT_NE(holder, -1);
 		struct flock held = byte_zero(F_WRLCK);
 		ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &held), 0);
-		waiter = open(("/proc/self/fd/" + std::to_string(holder)).c_str(), O_RDWR | O_CLOEXEC);
+		waiter = open(("/proc/self/fd/" + std::to_string(holder)).c_str(),
+		              O_RDWR | O_CLOEXEC);
 		ASSERT_NE(waiter, -1);
 	}
 	void TearDown() override

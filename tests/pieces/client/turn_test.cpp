@@ -13,11 +13,11 @@
 #include <optional>
 #include <string>
 
-#include "forked_child.h"
 #include "client/process_state.h"
 #include "client/server_link.h"
-#include "server/turn_file.h"
 #include "client/take_turn.h"
+#include "forked_child.h"
+#include "server/turn_file.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ public:
 	// target's record.
 	int hold() const
 	{
-		int fd = open(proc_entry(target, "environ").c_str(), O_RDONLY | O_CLOEXEC);
+		int fd = open(proc_entry(target, "environ").c_str(),
+		              O_RDONLY | O_CLOEXEC);
 		EXPECT_NE(fd, -1);
 		EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
 		return fd;
@@ -93,8 +94,7 @@ TEST_F(Turn, FreeTurnIsTakenAtOnceWithoutAWord)
 TEST_F(Turn, HeldTurnIsWaitedForSaidOnceAndTakenWhenFreed)
 {
 	int held = hold();
-	auto taken = std::async(std::launch::async,
-	                        [this] { return take(target); });
+	auto taken = std::async(std::launch::async, [this] { return take(target); });
 	// It says so after a second, then blocks.
 	while (waits_told == 0 && taken.wait_for(10ms) == std::future_status::timeout)
 		;
@@ -142,7 +142,8 @@ TEST_F(Turn, ZombieSeenInItsRecordEndsTheWait)
 {
 	int record = open(proc_entry(target, "status").c_str(), O_RDONLY | O_CLOEXEC);
 	ASSERT_NE(record, -1);
-	EXPECT_EQ(error_of_wait_while(this, record, [](Turn *t) { kill(t->target, SIGKILL); }),
+	EXPECT_EQ(error_of_wait_while(this, record,
+	                              [](Turn *t) { kill(t->target, SIGKILL); }),
 	          ESRCH);
 	close(record);
 }
@@ -189,7 +190,8 @@ TEST(TurnPath, IsTheTurnFileAmongTheDescriptorsElseTheEnviron)
 std::unique_ptr<support::ForkedChild> holding_a_turn_file(bool word)
 {
 	return support::waiting_after([word] {
-		return word ? hold_turn() != nullptr : memfd_create(TURN_FILE_NAME, MFD_CLOEXEC) != -1;
+		return word ? hold_turn() != nullptr
+		            : memfd_create(TURN_FILE_NAME, MFD_CLOEXEC) != -1;
 	});
 }
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "server/append_character.h"
 #include "fake_sys.h"
 #include "libzal.h"
+#include "server/append_character.h"
 
 namespace {
 
@@ -57,7 +57,9 @@ TEST_P(FailedAllocation, KeepsTheTextAndLaterCharacters)
 	EXPECT_STREQ(t.text, "Hi?");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(AppendCharacter, FailedAllocation,
                          ::testing::Values(0, 1));
+// clang-format on
 
 } // namespace

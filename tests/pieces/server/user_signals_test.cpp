@@ -23,8 +23,12 @@ constexpr int kTableSignals[] = {SIGUSR1, SIGUSR2, SIGALRM};
 std::atomic<int> ticks{0};
 std::atomic<int> last_code{0};
 
-void one(int, siginfo_t *, void *) {}
-void zero(int, siginfo_t *, void *) {}
+void one(int, siginfo_t *, void *)
+{
+}
+void zero(int, siginfo_t *, void *)
+{
+}
 void tick(int, siginfo_t *info, void *)
 {
 	last_code = info->si_code;
@@ -71,10 +75,12 @@ TEST_F(TableSignals, EachHandlerRunsWithEveryOneOfThemBlocked)
 		struct sigaction got;
 		ASSERT_EQ(sigaction(e.signum, nullptr, &got), 0);
 		EXPECT_EQ(got.sa_sigaction, e.handler) << e.signum;
-		EXPECT_EQ(got.sa_flags & (SA_SIGINFO | SA_RESTART), SA_SIGINFO | SA_RESTART)
+		EXPECT_EQ(got.sa_flags & (SA_SIGINFO | SA_RESTART),
+		          SA_SIGINFO | SA_RESTART)
 			<< e.signum;
 		for (int blocked : kTableSignals)
-			EXPECT_TRUE(sigismember(&got.sa_mask, blocked)) << e.signum << " " << blocked;
+			EXPECT_TRUE(sigismember(&got.sa_mask, blocked))
+				<< e.signum << " " << blocked;
 	}
 }
 
