@@ -193,9 +193,20 @@ TEST_F(ClientArgs, AnyReceiverIsSentTheTextWhereTheEnvironmentSaysSo)
 	int bits[2];
 	ASSERT_EQ(pipe2(bits, O_CLOEXEC | O_NONBLOCK), 0);
 	bits_out = bits[1];
+	// Each handler holds the other signal back, as a server's do: one that
+	// came while the other wrote its bit would write first, and a slow
+	// write (under an emulator, on a loaded machine) would swap two bits.
 	auto receiver = support::waiting_after([] {
-		return signal(SIGUSR1, take_one) != SIG_ERR
-		       && signal(SIGUSR2, take_zero) != SIG_ERR;
+		struct sigaction one = {}, zero = {};
+		one.sa_handler = take_one;
+		zero.sa_handler = take_zero;
+		for (struct sigaction *action : {&one, &zero}) {
+			sigemptyset(&action->sa_mask);
+			sigaddset(&action->sa_mask, SIGUSR1);
+			sigaddset(&action->sa_mask, SIGUSR2);
+		}
+		return sigaction(SIGUSR1, &one, nullptr) == 0
+		       && sigaction(SIGUSR2, &zero, nullptr) == 0;
 	});
 	close(bits[1]);
 	ASSERT_NE(receiver, nullptr);
