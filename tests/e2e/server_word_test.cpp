@@ -22,6 +22,7 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
+using std::chrono::steady_clock;
 
 // Longer than a server takes to drop what sender 0 left half done: its
 // quiet second and two sweeps, with room for a loaded machine.
@@ -184,16 +185,29 @@ INSTANTIATE_TEST_SUITE_P(Programs, LateLastBit,
                          by_name);
 // clang-format on
 
-// A server that holds nothing of sender 0 is sent to at once: the first
-// line comes well before a client by its clock would have sent anything.
+// A server that holds nothing of sender 0 is sent to at once, stopped as
+// it is here: its first signal is pending well before a client by its
+// clock would have sent anything. The time runs from when the client
+// holds its turn, right before it would wait, so that a slow start on a
+// loaded machine does not count.
 TEST_F(ServerWord, OutsideClientOfAServerThatHoldsNothingSendsAtOnce)
 {
 	constexpr seconds kBound{1};
 	static_assert(kBound < nanoseconds(OUTSIDER_WAIT_NS));
+	ASSERT_EQ(kill(server->pid(), SIGSTOP), 0);
+	ASSERT_TRUE(eventually([&] { return stopped_with_pending(server->pid(), 0); }));
 	auto client = start_client("Hi");
-	EXPECT_TRUE(server->wait_until([](std::string_view out) { return !out.empty(); },
-	                               kBound))
-		<< "nothing printed a second after the client's start";
+	ASSERT_TRUE(eventually([&] { return has_turn_open(client->pid()); }));
+	auto held = steady_clock::now();
+	// The first signal of 'H' is a SIGUSR1.
+	constexpr uint64_t kFirst = uint64_t{1} << (SIGUSR1 - 1);
+	bool sent = eventually(
+		[&] { return stopped_with_pending(server->pid(), kFirst); }, kBound);
+	auto waited = std::chrono::duration_cast<milliseconds>(steady_clock::now()
+	                                                       - held);
+	kill(server->pid(), SIGCONT);
+	EXPECT_TRUE(sent) << "no signal " << waited.count()
+			  << " ms after the client took its turn";
 	EXPECT_TRUE(arrived_whole(*client, "Hi"));
 }
 
