@@ -90,16 +90,27 @@ INSTANTIATE_TEST_SUITE_P(
 	by_name);
 // clang-format on
 
-// An earlier release's client takes the turn with an exclusive flock of the
-// turn file, and knows nothing of the queue: a client that the queue gives
-// the turn waits for that lock too.
-TEST_F(SharedTurn, ClientOfAnEarlierReleaseHoldingTheTurnIsWaitedFor)
+// The turn file of `server`, locked as an earlier release's client locks
+// it, with an exclusive flock; -1 where it cannot be.
+int locked_as_earlier_release(pid_t server)
 {
 	std::string path;
-	ASSERT_EQ(turn_path(server->pid(), &path).kind, CLIENT_OK);
-	int earlier = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (turn_path(server, &path).kind != CLIENT_OK)
+		return -1;
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd != -1 && flock(fd, LOCK_EX) != 0) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+// An earlier release's client knows nothing of the queue: a client that
+// the queue gives the turn waits for its lock too.
+TEST_F(SharedTurn, ClientOfAnEarlierReleaseHoldingTheTurnIsWaitedFor)
+{
+	int earlier = locked_as_earlier_release(server->pid());
 	ASSERT_NE(earlier, -1);
-	ASSERT_EQ(flock(earlier, LOCK_EX), 0);
 	std::unique_ptr<Started> client = start_client("Hi");
 	ASSERT_TRUE(eventually(
 		[&] { return client->err_so_far() == waiting_notice(server->pid()); }));
@@ -109,6 +120,42 @@ TEST_F(SharedTurn, ClientOfAnEarlierReleaseHoldingTheTurnIsWaitedFor)
 	EXPECT_EQ(run.status, 0);
 	EXPECT_EQ(run.err, waiting_notice(server->pid()));
 	EXPECT_TRUE(server_wrote(server_lines("", "Hi")));
+}
+
+// That lock is tried again often in the client's first second, so that it
+// is taken soon once freed, and seldom once the client has said that it
+// waits, so that a long wait costs little: the client sleeps less often
+// after its notice. The kernel counts its sleeps; a loaded machine
+// stretches every step alike, and the order of the two rates stays.
+TEST_F(SharedTurn, ClientWaitingForAnEarlierReleasesLockWakesLessOftenAfterItsNotice)
+{
+	using std::chrono::steady_clock;
+	constexpr auto kEvery = std::chrono::milliseconds(20);
+	constexpr auto kAfterNotice = std::chrono::seconds(2);
+	struct Sample {
+		steady_clock::time_point at;
+		long sleeps;
+	};
+	int earlier = locked_as_earlier_release(server->pid());
+	ASSERT_NE(earlier, -1);
+	std::unique_ptr<Started> client = start_client("Hi");
+	ASSERT_TRUE(eventually([&] { return has_turn_open(client->pid()); }));
+	const std::string said = waiting_notice(server->pid());
+	std::vector<Sample> before, after; // the notice
+	while (after.empty() || after.back().at - after.front().at < kAfterNotice) {
+		Sample now{steady_clock::now(),
+		           status_field(client->pid(), "voluntary_ctxt_switches:")};
+		(client->err_so_far() == said ? after : before).push_back(now);
+		std::this_thread::sleep_for(kEvery);
+	}
+	close(earlier);
+	EXPECT_EQ(client->finish().status, 0);
+	ASSERT_GE(before.size(), 2u) << "no time seen before the notice";
+	auto per_second = [](const std::vector<Sample> &span) {
+		std::chrono::duration<double> took = span.back().at - span.front().at;
+		return (span.back().sleeps - span.front().sleeps) / took.count();
+	};
+	EXPECT_GT(per_second(before), per_second(after)) << "sleeps a second, before its notice and after";
 }
 
 // Clients once left a file for every server in a directory of their own.
