@@ -117,6 +117,13 @@ int64_t look_step_ns(const t_process_state *state, bool handlers) noexcept
 	return is_stopped(state) ? LOOK_STOPPED_NS : LOOK_RUNNING_NS;
 }
 
+// Where the link's server keeps its word, and the link can see whether its
+// handlers are done, the word paces a client that it names 0.
+static bool by_word(const t_server_link *link)
+{
+	return link->hand.word != nullptr;
+}
+
 // One look at the record. *step is 0 once the server has taken every user
 // signal, with the word handled it too, else how long to sleep before the
 // next look; a signal still pending was not taken before the look. A
@@ -138,7 +145,7 @@ static t_client_result look(t_server_link *link, int64_t *step)
 		return SERVER_GONE;
 	if (!catches_both(&state))
 		return result_of(CLIENT_NOT_A_SERVER, 0);
-	*step = look_step_ns(&state, link->hand.word != nullptr);
+	*step = look_step_ns(&state, by_word(link));
 	if (*step != 0)
 		link->pace.taken_after = before;
 	return CLIENT_DONE;
@@ -193,13 +200,6 @@ static t_client_result settle(t_server_link *link)
 		if (seen.kind != CLIENT_OK)
 			return seen;
 	}
-}
-
-// Where the link's server keeps its word, and the link can see whether its
-// handlers are done, the word paces a client that it names 0.
-static bool by_word(const t_server_link *link)
-{
-	return link->hand.word != nullptr;
 }
 
 // Whether the server, which has taken every signal, holds just what it was

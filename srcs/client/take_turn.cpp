@@ -149,8 +149,9 @@ static t_client_result wait_behind(t_turn_wait *wait, uint32_t before, bool *pas
 		slot_of(wait, wait->ticket)->beat.fetch_add(1);
 		if ((*passed = is(wait, wait->ticket, TICKET_PASSED)))
 			return CLIENT_DONE;
-		still = its_beat.load() == beat ? still + 1 : 0;
-		beat = its_beat.load();
+		uint32_t now = its_beat.load();
+		still = now == beat ? still + 1 : 0;
+		beat = now;
 		if (still >= TURN_STALE_BEATS)
 			(void)settle_ticket(wait, before, TICKET_PASSED);
 	}

@@ -69,7 +69,7 @@ bool sender_add_bit(t_sender_table *table, pid_t pid, int bit, char *completed) 
 	*completed = slot->character.exchange(0);
 	slot->count_bits.store(0);
 	if (pid == 0)
-		shown(table)->completed.store(shown(table)->completed.load() + 1);
+		shown(table)->completed.fetch_add(1);
 	return true;
 }
 
