@@ -123,10 +123,6 @@ struct Target {
 	const char *said; // why it is no server, after "process N"
 };
 
-constexpr char kCatchesNot[] = " is not a server: it does not catch SIGUSR1 and SIGUSR2";
-constexpr char kNoTurnFile[] = " is not a server of this system: it holds no turn file "
-			       "(TARNEL_ANY_RECEIVER=1 sends to it all the same)";
-
 PRINT_BY_NAME(Target);
 
 // Any signal that reached the target would end it.
@@ -169,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 	                  Target{"CatchesOnlySigusr1", end_on_signal, SIG_DFL, kCatchesNot},
 	                  Target{"CatchesOnlySigusr2", SIG_IGN, end_on_signal, kCatchesNot},
 	                  Target{"CatchesBothWithoutATurnFile", end_on_signal, end_on_signal,
-	                         kNoTurnFile}),
+	                         kHoldsNoTurnFile}),
 	by_name);
 // clang-format on
 
@@ -216,9 +212,8 @@ TEST_F(ClientArgs, AnyReceiverIsSentTheTextWhereTheEnvironmentSaysSo)
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_EQ(run.out, client_echo("Hi"));
 	std::string sent;
-	for (char c : std::string("Hi"))
-		for (int bit : bits_of(c))
-			sent += static_cast<char>('0' + bit);
+	for (int bit : bits_of(std::string("Hi")))
+		sent += static_cast<char>('0' + bit);
 	std::string taken;
 	EXPECT_TRUE(eventually([&] {
 		char got[64];

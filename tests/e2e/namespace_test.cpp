@@ -140,9 +140,7 @@ TEST_F(ServerInOwnPidNamespace, ClientWaitingBehindOneKilledMidCharacterArrivesW
 	ASSERT_TRUE(eventually(
 		[&] { return client->err_so_far() == waiting_notice(server->pid()); }));
 	// Longer than an outside client waits before its first signal.
-	std::this_thread::sleep_until(waits_from
-	                              + std::chrono::nanoseconds(OUTSIDER_WAIT_NS)
-	                              + std::chrono::milliseconds(500));
+	std::this_thread::sleep_until(waits_from + kPastAClocksWait);
 	// Between two of its signals at most one digit is echoed and not sent:
 	// with two echoed, and at least one not yet, one bit of the character
 	// at least is out and one at least is not.

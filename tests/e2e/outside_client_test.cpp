@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 using namespace programs;
@@ -24,11 +23,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-
-// Longer than a server takes to drop what sender 0 left half done: its
-// quiet second and two sweeps, with room for a loaded machine.
-constexpr milliseconds kPastTheDrop{2500};
-static_assert(kPastTheDrop > std::chrono::nanoseconds(LATEST_DROP_NS));
 
 // Long enough for a client to take it for a stall (it may leave one under
 // half the quiet time unnoticed), and short of the quiet time itself: the
@@ -74,8 +68,7 @@ TEST_P(ClientStopped, AndContinuedArrivesWhole)
 {
 	const Stall &stall = GetParam();
 	Started client({CLIENT_PATH, std::to_string(server->pid()), stall.text},
-	               preloaded(CLIENT_KILLS_PATH, {"CLIENT_KILLS_STOP_SELF_AFTER="
-	                                             + std::to_string(stall.after)}));
+	               stopping_itself_after(stall.after));
 	ASSERT_TRUE(eventually([&] { return is_stopped_process(client.pid()); }));
 	// The stop's length is the case's, not a wait for a condition.
 	std::this_thread::sleep_for(stall.length);
@@ -226,8 +219,7 @@ TEST(ReusedPid, AStoppedClientSignalsNoProcessThatTookItsServersPid)
 	const pid_t inner = own_namespace_pid(server->pid());
 	// With the namespace's /proc, where its own pid names it, as the
 	// sanitizers' runtime needs.
-	Launch stopping = preloaded(CLIENT_KILLS_PATH,
-	                            {"CLIENT_KILLS_STOP_SELF_AFTER=1"});
+	Launch stopping = stopping_itself_after(1);
 	stopping.setup = mount_own_proc;
 	Started client({CLIENT_PATH, std::to_string(inner), "H"}, stopping);
 	ASSERT_TRUE(

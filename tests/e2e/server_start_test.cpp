@@ -106,11 +106,7 @@ TEST_P(ServerGoesOn, AfterItsLineAndTakesAText)
 	if (!c.turn_file) {
 		Ended refused = Started({CLIENT_PATH, pid, "Hi"}).finish();
 		EXPECT_EQ(refused.status, 1);
-		EXPECT_EQ(refused.err,
-		          client_says("process " + pid
-		                      + " is not a server of this system: it holds "
-		                        "no turn file (TARNEL_ANY_RECEIVER=1 sends "
-		                        "to it all the same)"));
+		EXPECT_EQ(refused.err, client_says("process " + pid + kHoldsNoTurnFile));
 		client_how.env = {"TARNEL_ANY_RECEIVER=1"};
 	}
 	Ended run = Started({CLIENT_PATH, pid, "Hi"}, client_how).finish();

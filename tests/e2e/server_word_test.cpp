@@ -24,26 +24,10 @@ using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 using std::chrono::steady_clock;
 
-// Longer than a server takes to drop what sender 0 left half done: its
-// quiet second and two sweeps, with room for a loaded machine.
-constexpr milliseconds kPastTheDrop{2500};
-static_assert(kPastTheDrop > nanoseconds(LATEST_DROP_NS));
-
-// Longer than an outside client would wait by its own clock before it
-// sent, or sent again.
-constexpr nanoseconds kPastAClocksWait = nanoseconds(OUTSIDER_WAIT_NS)
-                                         + milliseconds(500);
-
 // A stall longer than a client without the server's word takes for one,
 // shorter than the server's quiet time.
 constexpr milliseconds kStall{600};
 static_assert(kStall > nanoseconds(STALL_NS) && kStall < nanoseconds(SENDER_QUIET_NS));
-
-Launch stopping_itself_after(int signals)
-{
-	return preloaded(CLIENT_KILLS_PATH,
-	                 {"CLIENT_KILLS_STOP_SELF_AFTER=" + std::to_string(signals)});
-}
 
 // The server kept from its sweeps while this lives: stopped, or starved on
 // one processor beside a busy process, with the lowest priority there is.
@@ -211,24 +195,27 @@ TEST_F(ServerWord, OutsideClientOfAServerThatHoldsNothingSendsAtOnce)
 	EXPECT_TRUE(arrived_whole(*client, "Hi"));
 }
 
-using ServerExecutes = ServerTest;
-
 // After its first line the server executes another program, which keeps
-// its process id and catches no signal: the client, stopped meanwhile,
-// sends it nothing when it goes on. (The program soon dies all the same,
-// of the server's timer, which it inherits.)
+// its process id and catches no signal. (The program soon dies all the
+// same, of the server's timer, which it inherits.)
+class ServerExecutes : public ServerTest {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(server->start(
+			preloaded(SERVER_EXECS_PATH, {"SERVER_EXECS_AFTER_LINES=2"})));
+	}
+};
+
+// The client, stopped meanwhile, sends that program nothing when it goes
+// on.
 TEST_F(ServerExecutes, AnotherProgramMidTextIsSentNothing)
 {
-	server = std::make_unique<Server>();
-	ASSERT_TRUE(server->start(
-		preloaded(SERVER_EXECS_PATH, {"SERVER_EXECS_AFTER_LINES=2"})));
 	PrivateDir dir;
 	const std::string sent = dir.path() + "/sent";
 	Started client(
 		{CLIENT_PATH, std::to_string(server->pid()), "Hi"},
-		preloaded(CLIENT_KILLS_PATH, {"CLIENT_KILLS_STOP_SELF_AFTER="
-	                                              + std::to_string(CHARACTER_BITS),
-	                                      "CLIENT_KILLS_OUT=" + sent}));
+		stopping_itself_after(CHARACTER_BITS, {"CLIENT_KILLS_OUT=" + sent}));
 	ASSERT_TRUE(eventually([&] {
 		return is_stopped_process(client.pid())
 		       && name_of(server->pid()) == "sleep";
@@ -236,10 +223,8 @@ TEST_F(ServerExecutes, AnotherProgramMidTextIsSentNothing)
 	kill(client.pid(), SIGCONT);
 	Ended run = client.finish();
 	EXPECT_EQ(run.status, 1);
-	EXPECT_EQ(
-		run.err,
-		client_says("process " + std::to_string(server->pid())
-	                    + " is not a server: it does not catch SIGUSR1 and SIGUSR2"));
+	EXPECT_EQ(run.err,
+	          client_says("process " + std::to_string(server->pid()) + kCatchesNot));
 	EXPECT_EQ(numbers_in(sent), signals_for("H"));
 }
 

@@ -141,8 +141,11 @@ TEST_F(SharedTurn, ClientWaitingForAnEarlierReleasesLockWakesLessOftenAfterItsNo
 	std::unique_ptr<Started> client = start_client("Hi");
 	ASSERT_TRUE(eventually([&] { return has_turn_open(client->pid()); }));
 	const std::string said = waiting_notice(server->pid());
+	const auto limit = steady_clock::now() + kLimit;
 	std::vector<Sample> before, after; // the notice
 	while (after.empty() || after.back().at - after.front().at < kAfterNotice) {
+		ASSERT_TRUE(steady_clock::now() < limit)
+			<< "no notice: " << client->err_so_far();
 		Sample now{steady_clock::now(),
 		           status_field(client->pid(), "voluntary_ctxt_switches:")};
 		(client->err_so_far() == said ? after : before).push_back(now);
@@ -155,7 +158,8 @@ TEST_F(SharedTurn, ClientWaitingForAnEarlierReleasesLockWakesLessOftenAfterItsNo
 		std::chrono::duration<double> took = span.back().at - span.front().at;
 		return (span.back().sleeps - span.front().sleeps) / took.count();
 	};
-	EXPECT_GT(per_second(before), per_second(after)) << "sleeps a second, before its notice and after";
+	EXPECT_GT(per_second(before), per_second(after))
+		<< "sleeps a second, before its notice and after";
 }
 
 // Clients once left a file for every server in a directory of their own.

@@ -95,8 +95,7 @@ TEST_F(TurnOrder, AHolderStoppedKeepsTheTurn)
 {
 	const std::string text = printable_text(20, 71);
 	std::vector<std::unique_ptr<Started>> clients;
-	clients.push_back(arrive(
-		text, preloaded(CLIENT_KILLS_PATH, {"CLIENT_KILLS_STOP_SELF_AFTER=3"})));
+	clients.push_back(arrive(text, stopping_itself_after(3)));
 	ASSERT_TRUE(eventually([&] { return is_stopped_process(clients[0]->pid()); }));
 	clients.push_back(arrive("b"));
 	std::this_thread::sleep_for(2 * TURN_STALE_BEATS

@@ -405,8 +405,7 @@ endfunction()
 # runtime, as a distribution builds it: what it installs and packages, and
 # how. Its build has the tests configured, which define the suite, but
 # builds only what an installation holds (TARGETS, comma-separated), and
-# cpack, which installs, does not build the rest. Not the LTO build, which
-# the runtime does not concern.
+# cpack, which installs, does not build the rest.
 function(check_shared_runtime)
   set(build ${scratch}/shared_runtime)
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_CXX_COMPILER=${CXX}
@@ -414,7 +413,7 @@ function(check_shared_runtime)
   string(REPLACE "," ";" targets "${TARGETS}")
   build(${build} --target ${targets})
   run(${CMAKE_CTEST_COMMAND} --test-dir ${build} --label-regex "^install$"
-    --exclude-regex "^install\\.lto$" --parallel ${jobs} --no-tests=error --output-on-failure)
+    --parallel ${jobs} --no-tests=error --output-on-failure)
 endfunction()
 
 # A build with link-time optimisation, as a distribution's may ask for it

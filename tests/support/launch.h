@@ -106,6 +106,13 @@ std::string waiting_notice(pid_t server);
 // The line the client writes when its server, process `server`, has ended
 // after `sent` of the `length` characters of its text went out.
 std::string ended_notice(pid_t server, size_t sent, size_t length);
+// Why the client refuses process N as a server, after "process N": it
+// catches not both signals, or it holds no turn file.
+inline constexpr char kCatchesNot[] =
+	" is not a server: it does not catch SIGUSR1 and SIGUSR2";
+inline constexpr char kHoldsNoTurnFile[] =
+	" is not a server of this system: it holds no turn file "
+	"(TARNEL_ANY_RECEIVER=1 sends to it all the same)";
 // The line the client writes for `arg`, refused as the server's pid.
 std::string not_a_pid(const std::string &arg);
 

@@ -49,7 +49,6 @@ long status_field(pid_t pid, std::string_view field)
 	return value ? std::stol(*value) : -1;
 }
 
-// The last of the ids on the line, the innermost namespace's.
 std::string name_of(pid_t pid)
 {
 	std::string name;
@@ -57,6 +56,7 @@ std::string name_of(pid_t pid)
 	return name;
 }
 
+// The last of the ids on the line, the innermost namespace's.
 pid_t own_namespace_pid(pid_t pid)
 {
 	std::optional<std::string> ids = status_line(pid, "NSpid:");

@@ -4,10 +4,12 @@
 // The real server, its output collected as it comes, and how a test
 // compares what a program wrote with what it should have.
 
+#include "channel.h"
 #include "launch.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -17,6 +19,16 @@
 #include <vector>
 
 namespace programs {
+
+// Longer than a server takes to drop what sender 0 left half done: its
+// quiet second and two sweeps, with room for a loaded machine.
+inline constexpr std::chrono::milliseconds kPastTheDrop{2500};
+static_assert(kPastTheDrop > std::chrono::nanoseconds(LATEST_DROP_NS));
+
+// Longer than an outside client would wait by its own clock before it
+// sent, or sent again.
+inline constexpr std::chrono::nanoseconds kPastAClocksWait{OUTSIDER_WAIT_NS
+                                                           + 500'000'000};
 
 // The server's command line, with `options`.
 std::vector<std::string> server_argv(const std::vector<std::string> &options);

@@ -14,6 +14,12 @@ Launch preloaded(const std::string &library, std::vector<std::string> env)
 	return {env};
 }
 
+Launch stopping_itself_after(size_t signals, std::vector<std::string> env)
+{
+	env.push_back("CLIENT_KILLS_STOP_SELF_AFTER=" + std::to_string(signals));
+	return preloaded(CLIENT_KILLS_PATH, env);
+}
+
 std::vector<long> numbers_in(const std::string &path)
 {
 	std::ifstream in(path);

@@ -18,6 +18,10 @@ namespace programs {
 // runtime, which is then told that this is meant.
 Launch preloaded(const std::string &library, std::vector<std::string> env);
 
+// How to start a client that stops itself (SIGSTOP) once it has sent
+// `signals` signals, with `env` set besides.
+Launch stopping_itself_after(size_t signals, std::vector<std::string> env = {});
+
 // The numbers in the file at `path`, one a line.
 std::vector<long> numbers_in(const std::string &path);
 
